@@ -1,0 +1,63 @@
+#pragma once
+#include <vector>
+
+namespace VX
+{
+// Circular delay line read at fractional positions with linear interpolation.
+//
+// Two read conventions are in use, and the order of calls is what selects them:
+//  - "write, then read": push(x) then read(d). The newest sample sits at distance 1 (chorus,
+//    ensemble, reverb pre-delay).
+//  - "read, then write": read(d) then push(x). The read sees only older samples (echo, reverb lines).
+class DelayLine
+{
+public:
+    // Allocates; call from preparation only.
+    void setSize(int length)
+    {
+        buffer.assign(length > 0 ? std::size_t(length) : 1u, 0.0f);
+        index = 0;
+    }
+
+    void reset() noexcept
+    {
+        for (auto& v : buffer)
+            v = 0.0f;
+        index = 0;
+    }
+
+    int size() const noexcept { return int(buffer.size()); }
+    int writeIndex() const noexcept { return index; }
+
+    // Stores x at the write index and advances the index (wrapping).
+    void push(float x) noexcept
+    {
+        buffer[std::size_t(index)] = x;
+        if (++index >= int(buffer.size()))
+            index = 0;
+    }
+
+    // Value at `delay` samples behind the current write index.
+    float read(double delay) const noexcept
+    {
+        const int length = int(buffer.size());
+        double pos = double(index) - delay;
+        while (pos < 0.0)
+            pos += length;
+        if (pos >= length)
+            pos -= length;
+        int i = int(pos);
+        if (!(i > 0 && i < length))
+            i = 0;
+        double f = pos - i;
+        f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+        const float a = buffer[std::size_t(i)];
+        const float b = buffer[std::size_t((i + 1) % length)];
+        return a + (b - a) * float(f);
+    }
+
+private:
+    std::vector<float> buffer = std::vector<float>(1, 0.0f);
+    int index = 0;
+};
+} // namespace VX
