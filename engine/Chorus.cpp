@@ -1,0 +1,69 @@
+#include "Chorus.h"
+
+#include <cmath>
+
+namespace VX
+{
+namespace
+{
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr float kTwoPi = 6.2831853f;
+} // namespace
+
+void Chorus::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    // 50 ms covers the longest tap, 1.31 x 9 ms + 5.5 ms at full depth.
+    const int length = int(0.05 * sampleRate) + 4;
+    left.setSize(length);
+    right.setSize(length);
+    reset();
+}
+
+void Chorus::reset() noexcept
+{
+    left.reset();
+    right.reset();
+    phase = 0.0f;
+}
+
+void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noexcept
+{
+    const float increment = float(0.05 * std::pow(100.0, double(settings.rate)) / sampleRate);
+    const float base = float(0.009 * sampleRate);
+    const float longBase = 1.31f * base;
+    const float depthSamples = float(0.0055 * sampleRate * double(settings.depth));
+    const float wet = float(std::sin(double(settings.mix) * kHalfPi));
+    const float dry = float(std::cos(double(settings.mix) * kHalfPi));
+    const float width = settings.width;
+
+    // The sweep stays within 0..depth, so no tap ever reads closer than the 9 ms base.
+    auto sweep = [depthSamples](float x) noexcept { return (0.5f * std::sin(x) + 0.5f) * depthSamples; };
+
+    for (int k = 0; k < n; ++k)
+    {
+        left.push(L[k]);
+        right.push(R[k]);
+
+        // Four taps a quarter cycle apart, two short and two long, crossing between the channels.
+        const float a = kTwoPi * phase;
+        const float tap1 = left.read(base + sweep(a));
+        const float tap2 = right.read(longBase + sweep(a + 3.14159f));
+        const float tap3 = right.read(base + sweep(a + 1.5708f));
+        const float tap4 = left.read(longBase + sweep(a + 4.7124f));
+
+        const float A = (tap1 + tap2) / 2.0f;
+        const float B = (tap3 + tap4) / 2.0f;
+        const float mid = (A + B) / 2.0f;
+        const float side = (A - B) / 2.0f * width;
+
+        // The wet side is raised by 1.25 because averaging four decorrelated taps loses level.
+        L[k] = L[k] * dry + (mid + side) * wet * 1.25f;
+        R[k] = R[k] * dry + (mid - side) * wet * 1.25f;
+
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+}
+} // namespace VX

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace VX
+{
+// Look-ahead peak limiter on the stereo output. The output is delayed by lookahead() samples so that the gain
+// is already down when a peak arrives; that delay is the latency the host is told about.
+class Limiter
+{
+public:
+    Limiter();
+
+    // max(8, 1.5 ms rounded half away from zero) samples: 66 at 44.1 kHz, 72 at 48 kHz, 144 at 96 kHz.
+    static int lookaheadFor(double sampleRate);
+
+    // Allocates the look-ahead buffers; not for the audio thread.
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    int lookahead() const noexcept { return length; }
+
+    // In place. Every output sample is finite and within -1..+1.
+    void process(float* L, float* R, int n) noexcept;
+
+    static constexpr float kThreshold = 0.891f; // about -1 dBFS
+
+private:
+    // Peak of the last `length` window values, kept as a queue of decreasing values with the time each
+    // entered. Gives the same maximum as scanning the whole window, at a constant cost per sample.
+    float pushPeak(float level) noexcept;
+
+    int length = 8;
+    float attack = 0.0f;
+    float release = 0.0f;
+    std::vector<float> delayL, delayR;
+    int index = 0;
+    float gain = 1.0f;
+
+    std::vector<float> queueValue;
+    std::vector<std::int64_t> queueTime;
+    int queueHead = 0, queueCount = 0;
+    std::int64_t now = 0;
+};
+} // namespace VX

@@ -1,0 +1,76 @@
+#include "SoloEcho.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VX
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kMaxSeconds = 2.5;
+constexpr double kFeedbackCrossfade = 1.0; // 1 = the return carries only the repeats
+} // namespace
+
+void SoloEcho::prepare(double newSampleRate, int)
+{
+    sampleRate = newSampleRate;
+    // The longest echo is 2.5 s; the margin keeps the interpolated read inside the line.
+    const int length = int(2.6 * sampleRate) + 4;
+    left.setSize(length);
+    right.setSize(length);
+    reset();
+}
+
+void SoloEcho::reset() noexcept
+{
+    left.reset();
+    right.reset();
+    currentDelay = 0.0f;
+    dampL = dampR = 0.0f;
+    gain = 0.0f;
+}
+
+void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) noexcept
+{
+    // The send fades in and out over a few milliseconds so switching never clicks.
+    const float fade = float(1.0 - std::exp(-kTwoPi * 40.0 / sampleRate));
+    const float target = p.on ? 1.0f : 0.0f;
+
+    const double seconds = p.sync ? 60.0 / std::max(p.tempo, 20.0) * double(p.beats)
+                                  : double(std::clamp(p.timeMs, 10.0f, 2000.0f)) / 1000.0;
+    const float delay = float(std::max(2.0, std::min(kMaxSeconds, seconds) * sampleRate));
+    if (currentDelay <= 0.0f)
+        currentDelay = delay;
+    // A new time glides in over about 80 ms: a tape-like pitch bend instead of a jump in the lines.
+    const float glide = float(1.0 - std::exp(-1.0 / (0.08 * sampleRate)));
+
+    const float feedback = 0.95f * std::clamp(p.repeats, 0.0f, 0.9f);
+    // Each pass through the loop loses top end, as a tape echo does (about 3 kHz).
+    const float damping = float(1.0 - std::exp(-kTwoPi * 800.0 * std::pow(20.0, 0.45) / sampleRate));
+    const float wet = float(std::sin(kFeedbackCrossfade * kHalfPi));
+    const float dry = float(std::cos(kFeedbackCrossfade * kHalfPi));
+    const float returnGain = std::clamp(p.level, 0.0f, 1.0f) * 0.9f;
+
+    for (int k = 0; k < n; ++k)
+    {
+        gain += (target - gain) * fade;
+        float sendL = soloL[k] * gain;
+        float sendR = soloR[k] * gain;
+
+        currentDelay += (delay - currentDelay) * glide;
+        const float tapL = left.read(currentDelay);
+        const float tapR = right.read(currentDelay);
+        dampL += (tapL - dampL) * damping;
+        dampR += (tapR - dampR) * damping;
+        left.push((sendL + sendR) / 2.0f + dampR * feedback);
+        right.push(dampL * feedback);
+
+        sendL = sendL * dry + tapL * wet * 1.1f;
+        sendR = sendR * dry + tapR * wet * 1.1f;
+        soloL[k] += sendL * returnGain;
+        soloR[k] += sendR * returnGain;
+    }
+}
+} // namespace VX

@@ -1,0 +1,43 @@
+#include "Speaker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VX
+{
+void Speaker::prepare(double sampleRate)
+{
+    // Limited below Nyquist so that low rates still give stable filters.
+    auto limited = [sampleRate](double hz) { return std::min(hz, 0.45 * sampleRate); };
+
+    highPassL.setHighPass(sampleRate, limited(110.0), 1.4);       // Q 0.7: a small cabinet's bass roll-off
+    peakL.setPeak(sampleRate, limited(1900.0), 2.0, 1.2232071); // Q 1, +3.5 dB of cone presence
+    lowPassL.setLowPass(sampleRate, limited(7000.0), 1.4);        // Q 0.7: the cone's top end
+    highPassR = highPassL;
+    peakR = peakL;
+    lowPassR = lowPassL;
+    reset();
+}
+
+void Speaker::reset() noexcept
+{
+    highPassL.reset();
+    peakL.reset();
+    lowPassL.reset();
+    highPassR.reset();
+    peakR.reset();
+    lowPassR.reset();
+}
+
+void Speaker::process(float* L, float* R, int n) noexcept
+{
+    // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
+    for (int k = 0; k < n; ++k)
+    {
+        const float yL = lowPassL.process(peakL.process(highPassL.process(L[k])));
+        const float yR = lowPassR.process(peakR.process(highPassR.process(R[k])));
+        L[k] = std::tanh(1.2f * yL) / 1.2f;
+        R[k] = std::tanh(1.2f * yR) / 1.2f;
+    }
+}
+} // namespace VX
