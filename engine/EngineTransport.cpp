@@ -47,6 +47,7 @@ void Engine::start()
 
 void Engine::stopNow()
 {
+    const bool wasRunning = running;
     running = false;
     releaseAccompaniment();
     for (auto& s : strumNotes)
@@ -55,6 +56,10 @@ void Engine::stopNow()
     section = Main;
     bar = step = 0;
     looperOnStop();
+    // Whatever stops a demo's accompaniment (its ending at a bar line, or intro/ending pressed during
+    // the ending, mid-bar) ends the song: the melody note is released and the next song follows.
+    if (wasRunning && demoIndex >= 0)
+        demoSongStopped();
 }
 
 void Engine::startFill(int target)
@@ -304,7 +309,5 @@ void Engine::barLine()
 
     if (running)
         looperBarLine();
-    else if (demoIndex >= 0)
-        demoSongStopped();
 }
 } // namespace VX
