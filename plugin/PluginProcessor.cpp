@@ -1,0 +1,305 @@
+#include "PluginProcessor.h"
+
+#include <algorithm>
+
+VexolinProcessor::VexolinProcessor()
+    : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, juce::Identifier("Vexolin"), createLayout())
+{
+}
+
+VexolinProcessor::~VexolinProcessor() = default;
+
+const juce::String VexolinProcessor::getName() const { return "Vexolin"; }
+void VexolinProcessor::releaseResources() {}
+double VexolinProcessor::getTailLengthSeconds() const { return 2.0; }
+bool VexolinProcessor::acceptsMidi() const { return true; }
+bool VexolinProcessor::producesMidi() const { return false; }
+bool VexolinProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* VexolinProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+bool VexolinProcessor::hasEditor() const { return true; }
+int VexolinProcessor::getNumPrograms() { return 1; }
+int VexolinProcessor::getCurrentProgram() { return 0; }
+void VexolinProcessor::setCurrentProgram(int) {}
+const juce::String VexolinProcessor::getProgramName(int) { return {}; }
+void VexolinProcessor::changeProgramName(int, const juce::String&) {}
+
+bool VexolinProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    return layouts.outputBuses.size() > 0 && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void VexolinProcessor::pushAction(VX::Action action, int value) noexcept
+{
+    actionQueue.push(action, value);
+}
+
+// --- Song state --------------------------------------------------------------------------------------
+
+void VexolinProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void VexolinProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName(parameters.state.getType()))
+        parameters.replaceState(juce::ValueTree::fromXml(*xml));
+}
+
+// --- Preparation -------------------------------------------------------------------------------------
+
+void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // The newest snapshot goes in before the settings: applying settings may load kit and tones
+    // through the engine's snapshot pointer, and the one it held may have been released while audio
+    // was stopped.
+    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    engine.overrides = newest;
+    if (newest != engine.appliedOverrides)
+    {
+        engine.appliedOverrides = newest;
+        // All three, the solo tone too: an edited solo tone must be heard after preparation.
+        std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
+    }
+    engine.setSettings(readSettings());
+    engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
+    setLatencySamples(engine.lookahead);
+    keyboardState.reset();
+}
+
+// --- The audio block ---------------------------------------------------------------------------------
+
+void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    VX::EngineSettings s = readSettings();
+    // The standalone program has no host transport; its play head would only report a stopped one.
+    if (wrapperType != wrapperType_Standalone)
+        if (auto* playHead = getPlayHead())
+            if (const auto position = playHead->getPosition())
+                if (position->getIsPlaying())
+                    if (const auto bpm = position->getBpm())
+                        s.tempo = *bpm;
+
+    handOverSnapshot();
+    engine.setSettings(s);
+
+    actionQueue.drain([this](VX::Action a, int value) { engine.action(a, value); });
+
+    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+
+    renderWithEvents(buffer, midi, n);
+
+    for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, n);
+
+    publishStatus();
+}
+
+void VexolinProcessor::handOverSnapshot() noexcept
+{
+    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    engine.overrides = newest;
+    // Demos play factory content only.
+    const VX::Overrides* toApply = engine.demoIndex < 0 ? newest : nullptr;
+    if (toApply != engine.appliedOverrides)
+    {
+        engine.appliedOverrides = toApply;
+        std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
+        engine.applyKit();
+        engine.applyTones();
+    }
+}
+
+void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n) noexcept
+{
+    if (buffer.getNumChannels() < 2)
+    {
+        // Only a stereo output is ever accepted; keep the keys right even so.
+        buffer.clear();
+        for (const auto event : midi)
+            handleMessage(event.data, event.numBytes);
+        return;
+    }
+
+    float* left = buffer.getWritePointer(0);
+    float* right = buffer.getWritePointer(1);
+    int done = 0;
+    // Each event takes effect at its own sample: render up to it, then apply it. Events at the same
+    // position cause no empty render call; one stamped past the end acts after the whole block.
+    for (const auto event : midi)
+    {
+        const int pos = std::clamp(event.samplePosition, 0, n);
+        if (pos > done)
+        {
+            engine.process(left + done, right + done, pos - done);
+            done = pos;
+        }
+        handleMessage(event.data, event.numBytes);
+    }
+    if (done < n)
+        engine.process(left + done, right + done, n - done);
+}
+
+// --- Key logic ---------------------------------------------------------------------------------------
+
+// Raw bytes rather than juce::MidiMessage: building a message object from a long event allocates.
+// The channel is never looked at: every channel plays the same instrument.
+void VexolinProcessor::handleMessage(const juce::uint8* data, int size) noexcept
+{
+    if (size < 3)
+        return;
+    const int kind = data[0] & 0xf0;
+    const int first = data[1] & 0x7f;
+    const int second = data[2] & 0x7f;
+
+    if (kind == 0x90 && second > 0)
+        noteOn(first, static_cast<float>(second) / 127.0f);
+    else if (kind == 0x80 || kind == 0x90)
+        noteOff(first);
+    else if (kind == 0xb0)
+    {
+        if (first == 64)
+            sustainPedal(second);
+        else if (first == 120 || first == 123)
+            allNotesOff();
+    }
+}
+
+void VexolinProcessor::noteOn(int note, float velocity) noexcept
+{
+    if (splitLearn.exchange(false))
+        learnedSplit.exchange(note);
+
+    const bool chordZone = engine.settings.chordMode != VX::Off && note < engine.settings.split
+                           && static_cast<int>(engine.looperState) != VX::Playing;
+    if (chordZone)
+    {
+        if (engine.demoIndex >= 0)
+            engine.demoEnd();
+        engine.chordKeys[note] = true;
+        // Keys pressed within 30 ms of each other form one chord: each restarts the wait.
+        engine.detectCountdown = std::max(1, static_cast<int>(engine.sampleRate * 0.03));
+        if (engine.syncArmed && !engine.running)
+        {
+            engine.syncArmed = false;
+            engine.startPending = true;
+        }
+        return;
+    }
+
+    // A key struck again while it still sounds (held or sustained) ends its old note and harmony first.
+    if (engine.soloKeys[note] || engine.sustainedKeys[note])
+        engine.releaseSoloKey(note);
+    engine.soloKeys[note] = true;
+    engine.sustainedKeys[note] = false;
+    engine.soloKeyOn(note, velocity);
+}
+
+void VexolinProcessor::noteOff(int note) noexcept
+{
+    // Both zones are checked: a key held while the split moved must still let go.
+    if (engine.chordKeys[note])
+    {
+        engine.chordKeys[note] = false;
+        const bool anyHeld = std::any_of(std::begin(engine.chordKeys), std::end(engine.chordKeys), [](bool k) { return k; });
+        if (!engine.settings.memory && !anyHeld)
+        {
+            engine.chord = VX::Chord {};
+            engine.chordChanged();
+        }
+    }
+    if (engine.soloKeys[note])
+    {
+        engine.soloKeys[note] = false;
+        if (engine.pedal)
+            engine.sustainedKeys[note] = true;
+        else
+            engine.releaseSoloKey(note);
+    }
+}
+
+void VexolinProcessor::sustainPedal(int value) noexcept
+{
+    if (value >= 64)
+    {
+        engine.pedal = true;
+        return;
+    }
+    engine.pedal = false;
+    for (int note = 0; note < 128; ++note)
+    {
+        if (engine.sustainedKeys[note])
+        {
+            engine.sustainedKeys[note] = false;
+            engine.releaseSoloKey(note);
+        }
+    }
+}
+
+void VexolinProcessor::allNotesOff() noexcept
+{
+    engine.demoEnd();
+    std::fill(std::begin(engine.chordKeys), std::end(engine.chordKeys), false);
+    std::fill(std::begin(engine.soloKeys), std::end(engine.soloKeys), false);
+    std::fill(std::begin(engine.sustainedKeys), std::end(engine.sustainedKeys), false);
+    engine.pedal = false;
+    std::fill(std::begin(engine.noteRefs), std::end(engine.noteRefs), std::uint8_t { 0 });
+    for (auto& pair : engine.harmonyNotes)
+        pair[0] = pair[1] = -1;
+    for (auto& voice : engine.soloSynth.voices)
+    {
+        if (voice.active)
+        {
+            voice.stage = VX::ToneSynth::kRelease;
+            voice.held = false;
+            voice.holdSamples = -1;
+        }
+    }
+    // Drums and the effect tails ring out: only the tonal parts and the transport stop.
+    engine.stopNow();
+}
+
+// --- Status ------------------------------------------------------------------------------------------
+
+void VexolinProcessor::publishStatus() noexcept
+{
+    const VX::Engine& e = engine;
+    const bool demo = e.demoIndex >= 0;
+
+    uiRunning = e.running;
+    uiIntroArmed = e.introArmed;
+    uiSyncArmed = e.syncArmed || e.startPending;
+    uiFillPending = e.fillPending;
+    uiEndingRequested = e.endingRequested;
+    uiSection = e.section;
+    uiVariation = e.variation;
+    uiPendingVariation = (e.section == VX::FillIn || e.fillPending) ? e.pendingVariation : -1;
+    uiBar = e.bar;
+    uiBeat = e.step / 4;
+    uiStep = e.step;
+    const int looperState = static_cast<int>(e.looperState);
+    uiLooperState = looperState;
+    uiLooperBar = std::max(0, static_cast<int>(e.loopBar));
+    // Before a recording the display shows the length the next one will have.
+    uiLoopBars = looperState < VX::Recording ? e.settings.loopBars : static_cast<int>(e.loopBars);
+    uiChordRoot = e.chord.root;
+    uiChordType = e.chord.type;
+    uiChordBass = e.chord.bass;
+    uiDemoRhythm = demo ? e.settings.rhythm : 0;
+    uiDemoTone = demo ? e.settings.soloTone : 0;
+    uiDemoHarmony = demo ? e.settings.harmony : 0;
+    uiDemoTempo = demo ? e.settings.tempo : 0.0;
+    // Last, so that a reader who sees a demo index also sees that demo's values.
+    uiDemo = e.demoIndex;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VexolinProcessor();
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include "ActionQueue.h"
+
+#include <Engine.h>
+#include <EngineSettings.h>
+#include <Overrides.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The instrument as a host or the standalone wrapper sees it: parameters, MIDI in, stereo out.
+// It owns the whole run-time state: parameters, on-screen keyboard, the user's edits and their
+// published snapshots, the engine, the command queue from the front panel and the status values
+// going back to it.
+class VexolinProcessor : public juce::AudioProcessor
+{
+public:
+    VexolinProcessor();
+    ~VexolinProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    // --- juce::AudioProcessor ---------------------------------------------------------------------
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // --- Front panel --------------------------------------------------------------------------------
+    // Message thread only. A push into a full queue (63 pending) is dropped.
+    void pushAction(VX::Action action, int value) noexcept;
+
+    // The parameters as the engine reads them. Safe on any thread: reads atomics only.
+    VX::EngineSettings readSettings() const;
+
+    // The engine, for tests and tools that need to look at or set its state directly. The audio
+    // thread owns it while audio runs.
+    VX::Engine& engineState() noexcept { return engine; }
+    const VX::Engine& engineState() const noexcept { return engine; }
+
+    // --- Status values, stored by the audio thread at the end of every block -------------------------
+    std::atomic<bool> uiRunning { false };
+    std::atomic<bool> uiIntroArmed { false };
+    std::atomic<bool> uiSyncArmed { false };
+    std::atomic<bool> uiFillPending { false };
+    std::atomic<bool> uiEndingRequested { false };
+    std::atomic<int> uiSection { 1 };
+    std::atomic<int> uiVariation { 0 };
+    std::atomic<int> uiPendingVariation { -1 };
+    std::atomic<int> uiBar { 0 };
+    std::atomic<int> uiBeat { 0 };
+    std::atomic<int> uiStep { 0 };
+    std::atomic<int> uiLooperState { 0 };
+    std::atomic<int> uiLooperBar { 0 };
+    std::atomic<int> uiLoopBars { 16 };
+    std::atomic<int> uiChordRoot { -1 };
+    std::atomic<int> uiChordType { 0 };
+    std::atomic<int> uiChordBass { -1 };
+    // Split learning: the editor sets splitLearn; the next note-on is handed back in learnedSplit.
+    std::atomic<int> learnedSplit { -1 };
+    std::atomic<int> uiDemo { -1 }; // stored last: it says whether the four demo values mean anything
+    std::atomic<int> uiDemoRhythm { 0 };
+    std::atomic<int> uiDemoTone { 0 };
+    std::atomic<int> uiDemoHarmony { 0 };
+    std::atomic<double> uiDemoTempo { 0.0 };
+    std::atomic<bool> splitLearn { false };
+
+    juce::AudioProcessorValueTreeState parameters;
+    juce::MidiKeyboardState keyboardState;
+
+    // The message thread's working copy of the user's edits.
+    VX::Overrides edits;
+
+private:
+    // Published edits: the owning pointer, the audio thread's plain pointer to the same snapshot, and
+    // replaced snapshots kept alive (with their retire time in ms) while a block may still read them.
+    std::shared_ptr<const VX::Overrides> snapshot;
+    std::atomic<const VX::Overrides*> liveOverrides { nullptr };
+    std::vector<std::pair<double, std::shared_ptr<const VX::Overrides>>> retired;
+
+    VX::Engine engine;
+    ActionQueue actionQueue;
+
+    void handOverSnapshot() noexcept;
+    void renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void handleMessage(const juce::uint8* data, int size) noexcept;
+    void noteOn(int note, float velocity) noexcept;
+    void noteOff(int note) noexcept;
+    void sustainPedal(int value) noexcept;
+    void allNotesOff() noexcept;
+    void publishStatus() noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VexolinProcessor)
+};

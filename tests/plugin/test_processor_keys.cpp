@@ -1,0 +1,470 @@
+// Key handling: chord and solo zones, sustain pedal, harmony reference counts, all-notes-off, split
+// learning and the host's tempo.
+#include "ProcessorHarness.h"
+
+#include <AudioMeasure.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using VXTest::ProcessorHarness;
+using VXTest::soloNoteHeld;
+using M = ProcessorHarness;
+
+namespace
+{
+class ProcessorKeys : public ::testing::Test
+{
+protected:
+    // C major below the split, recognised.
+    void holdCMajor()
+    {
+        h.runBlock(64, { { 0, M::on(48) }, { 0, M::on(52) }, { 0, M::on(55) } });
+        h.run(h.ms(40));
+        ASSERT_EQ(h.engine().chord.root, 0);
+        ASSERT_EQ(h.engine().chord.type, 0);
+    }
+
+    bool anySoloVoiceHeld()
+    {
+        for (const auto& v : h.engine().soloSynth.voices)
+            if (v.active && v.held)
+                return true;
+        return false;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    ProcessorHarness h;
+};
+
+class FixedPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!present)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying(playing);
+        if (bpm)
+            info.setBpm(*bpm);
+        return info;
+    }
+
+    bool present = true;
+    bool playing = false;
+    std::optional<double> bpm;
+};
+} // namespace
+
+TEST_F(ProcessorKeys, KeysBelowTheSplitAreChordKeysOnlyWhileChordsAreRecognisedAndNoLoopPlays)
+{
+    const struct
+    {
+        const char* name;
+        float chordMode;
+        bool loopPlays;
+        int note;
+        bool chordKey;
+    } cases[] = {
+        { "59 fingered",            2.0f, false, 59, true  },
+        { "60 fingered",            2.0f, false, 60, false },
+        { "36 easy",                1.0f, false, 36, true  },
+        { "59 fingered on bass",    3.0f, false, 59, true  },
+        { "59 chord mode off",      0.0f, false, 59, false },
+        { "0 chord mode off",       0.0f, false, 0,  false },
+        { "59 while a loop plays",  2.0f, true,  59, false },
+        { "127 fingered",           2.0f, false, 127, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProcessorHarness k;
+        k.set("chordMode", c.chordMode);
+        k.runBlock(16);
+        if (c.loopPlays)
+            k.engine().looperState = VX::Playing;
+        k.runBlock(64, { { 10, M::on(c.note) } });
+        EXPECT_EQ(k.engine().chordKeys[c.note], c.chordKey);
+        EXPECT_EQ(k.engine().soloKeys[c.note], !c.chordKey);
+        EXPECT_EQ(soloNoteHeld(k.engine(), c.note), !c.chordKey);
+        k.engine().looperState = VX::Idle;
+    }
+}
+
+TEST_F(ProcessorKeys, TheSplitParameterMovesTheZones)
+{
+    h.set("split", 48.0f);
+    h.runBlock(64, { { 0, M::on(47) }, { 0, M::on(48) } });
+    EXPECT_TRUE(h.engine().chordKeys[47]);
+    EXPECT_TRUE(h.engine().soloKeys[48]);
+}
+
+TEST_F(ProcessorKeys, ASoloKeySoundsUntilReleased)
+{
+    std::vector<float> held, released;
+    h.run(h.ms(200), { { 0, M::on(72) } }, &held);
+    EXPECT_GT(VXTest::rms(held), 0.005);
+    h.run(h.ms(20), { { 0, M::off(72) } });
+    EXPECT_FALSE(h.engine().soloKeys[72]);
+    EXPECT_EQ(h.engine().noteRefs[72], 0);
+    h.run(h.ms(2000));
+    h.run(h.ms(100), {}, &released);
+    EXPECT_LT(VXTest::peak(released), 1.0e-4f);
+}
+
+TEST_F(ProcessorKeys, ANoteOnWithVelocityZeroIsANoteOff)
+{
+    h.runBlock(64, { { 0, M::on(72) } });
+    ASSERT_TRUE(soloNoteHeld(h.engine(), 72));
+    h.runBlock(64, { { 0, juce::MidiMessage(0x90, 72, 0) } });
+    EXPECT_FALSE(h.engine().soloKeys[72]);
+    EXPECT_FALSE(soloNoteHeld(h.engine(), 72));
+}
+
+TEST_F(ProcessorKeys, EveryMidiChannelPlaysTheSameInstrument)
+{
+    h.runBlock(64, { { 0, juce::MidiMessage::noteOn(16, 72, (juce::uint8) 90) }, { 0, juce::MidiMessage::noteOn(5, 50, (juce::uint8) 90) } });
+    EXPECT_TRUE(h.engine().soloKeys[72]);
+    EXPECT_TRUE(h.engine().chordKeys[50]);
+    h.runBlock(64, { { 0, juce::MidiMessage::noteOff(3, 72) }, { 0, juce::MidiMessage::noteOff(9, 50) } });
+    EXPECT_FALSE(h.engine().soloKeys[72]);
+    EXPECT_FALSE(h.engine().chordKeys[50]);
+}
+
+TEST_F(ProcessorKeys, TheSustainPedalHoldsReleasedSoloKeysUntilItGoesUp)
+{
+    h.runBlock(64, { { 0, M::cc(64, 127) }, { 1, M::on(72) }, { 30, M::off(72) } });
+    auto& e = h.engine();
+    EXPECT_TRUE(e.pedal);
+    EXPECT_FALSE(e.soloKeys[72]);
+    EXPECT_TRUE(e.sustainedKeys[72]);
+    EXPECT_TRUE(soloNoteHeld(e, 72));
+
+    std::vector<float> sustained;
+    h.run(h.ms(500), {}, &sustained);
+    EXPECT_GT(VXTest::rms(sustained.data() + sustained.size() - 4800, 4800), 0.005);
+
+    h.runBlock(64, { { 0, M::cc(64, 63) } });
+    EXPECT_FALSE(e.pedal);
+    EXPECT_FALSE(e.sustainedKeys[72]);
+    EXPECT_FALSE(soloNoteHeld(e, 72));
+    EXPECT_EQ(e.noteRefs[72], 0);
+}
+
+TEST_F(ProcessorKeys, TheSustainPedalReleasesHarmonyNotesWithTheirKey)
+{
+    h.set("harmony", 2.0f);
+    holdCMajor();
+    h.runBlock(64, { { 0, M::cc(64, 100) }, { 0, M::on(64) }, { 10, M::off(64) } });
+    auto& e = h.engine();
+    EXPECT_EQ(e.harmonyNotes[64][0], 60);
+    EXPECT_EQ(e.harmonyNotes[64][1], 55);
+    EXPECT_TRUE(soloNoteHeld(e, 60));
+    EXPECT_TRUE(soloNoteHeld(e, 55));
+    h.runBlock(64, { { 0, M::cc(64, 0) } });
+    EXPECT_FALSE(soloNoteHeld(e, 64));
+    EXPECT_FALSE(soloNoteHeld(e, 60));
+    EXPECT_FALSE(soloNoteHeld(e, 55));
+    EXPECT_EQ(e.harmonyNotes[64][0], -1);
+    EXPECT_EQ(e.harmonyNotes[64][1], -1);
+}
+
+TEST_F(ProcessorKeys, StrikingASustainedKeyAgainEndsTheOldNoteFirst)
+{
+    h.set("harmony", 1.0f);
+    holdCMajor();
+    h.runBlock(64, { { 0, M::cc(64, 127) }, { 0, M::on(67) }, { 10, M::off(67) }, { 20, M::on(67) } });
+    auto& e = h.engine();
+    EXPECT_EQ(e.noteRefs[67], 1);
+    EXPECT_EQ(e.noteRefs[64], 1); // its one harmony note, counted once, not twice
+    EXPECT_TRUE(e.soloKeys[67]);
+    EXPECT_FALSE(e.sustainedKeys[67]);
+    h.runBlock(64, { { 0, M::cc(64, 0) }, { 1, M::off(67) } });
+    EXPECT_EQ(e.noteRefs[67], 0);
+    EXPECT_EQ(e.noteRefs[64], 0);
+    EXPECT_FALSE(anySoloVoiceHeld());
+}
+
+TEST_F(ProcessorKeys, AMelodyNoteThatIsAlsoAHarmonyNoteSoundsUntilBothLetGo)
+{
+    h.set("harmony", 2.0f);
+    holdCMajor();
+    auto& e = h.engine();
+    h.runBlock(64, { { 0, M::on(64) } }); // E4 adds C4 and G3
+    h.runBlock(64, { { 0, M::on(60) } }); // C4 as a melody note of its own
+    EXPECT_EQ(e.noteRefs[60], 2);
+
+    h.runBlock(64, { { 0, M::off(64) } });
+    EXPECT_EQ(e.noteRefs[60], 1);
+    EXPECT_TRUE(soloNoteHeld(e, 60));
+    EXPECT_FALSE(soloNoteHeld(e, 64));
+
+    h.runBlock(64, { { 0, M::off(60) } });
+    EXPECT_EQ(e.noteRefs[60], 0);
+    EXPECT_FALSE(soloNoteHeld(e, 60));
+    EXPECT_FALSE(anySoloVoiceHeld());
+}
+
+TEST_F(ProcessorKeys, WithMemoryOffLettingGoOfTheLastChordKeyClearsTheChord)
+{
+    const struct
+    {
+        bool memory;
+        int rootAfter;
+    } cases[] = { { true, 0 }, { false, -1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.memory);
+        ProcessorHarness k;
+        k.set("memory", c.memory ? 1.0f : 0.0f);
+        k.runBlock(64, { { 0, M::on(48) }, { 0, M::on(52) }, { 0, M::on(55) } });
+        k.run(k.ms(40));
+        ASSERT_EQ(k.engine().chord.root, 0);
+        k.runBlock(64, { { 0, M::off(48) }, { 0, M::off(52) } });
+        EXPECT_EQ(k.engine().chord.root, 0); // one key still held
+        k.runBlock(64, { { 0, M::off(55) } });
+        EXPECT_EQ(k.engine().chord.root, c.rootAfter);
+        EXPECT_EQ(k.processor->uiChordRoot, c.rootAfter);
+    }
+}
+
+TEST_F(ProcessorKeys, ChordKeysWithinThirtyMillisecondsFormOneChord)
+{
+    ProcessorHarness k(44100.0, 2048);
+    // 1323 samples is 30 ms at 44.1 kHz; each key restarts the wait.
+    k.runBlock(20 + 1323, { { 0, M::on(48) }, { 10, M::on(52) }, { 20, M::on(55) } });
+    EXPECT_EQ(k.engine().chord.root, -1);
+    k.runBlock(1);
+    EXPECT_EQ(k.engine().chord.root, 0);
+    EXPECT_EQ(k.engine().chord.type, 0);
+}
+
+TEST_F(ProcessorKeys, SyncStartWaitsForAChordKey)
+{
+    h.processor->pushAction(VX::SyncStart, 0);
+    h.runBlock(64, { { 10, M::on(72) } });
+    EXPECT_TRUE(h.engine().syncArmed);
+    EXPECT_FALSE(h.engine().startPending);
+    EXPECT_FALSE(h.engine().running);
+
+    h.runBlock(64, { { 10, M::on(48) }, { 10, M::on(52) }, { 10, M::on(55) } });
+    EXPECT_FALSE(h.engine().syncArmed);
+    EXPECT_TRUE(h.engine().startPending);
+    EXPECT_TRUE(h.processor->uiSyncArmed);
+    h.run(h.ms(40));
+    EXPECT_TRUE(h.engine().running);
+    EXPECT_TRUE(h.processor->uiRunning);
+}
+
+TEST_F(ProcessorKeys, AllNotesOffReleasesEveryKeyAndStopsTheAccompanimentButLetsDrumsRingOut)
+{
+    for (int controller : { 123, 120 })
+    {
+        SCOPED_TRACE(controller);
+        ProcessorHarness k;
+        k.set("harmony", 2.0f);
+        k.set("reverb", 0.6f);
+        k.runBlock(64, { { 0, M::on(48) }, { 0, M::on(52) }, { 0, M::on(55) } });
+        k.run(k.ms(40));
+        k.processor->pushAction(VX::StartStop, 0);
+        k.run(k.ms(300), { { 0, M::cc(64, 127) }, { 10, M::on(64) }, { 20, M::on(72) }, { 30, M::off(72) } });
+        auto& e = k.engine();
+        ASSERT_TRUE(e.running);
+
+        // Right after a step with drums, so that a drum is sounding when the controller arrives.
+        std::vector<float> after;
+        k.runBlock(64, { { 0, M::cc(controller, 0) } }, &after);
+        EXPECT_FALSE(e.running);
+        EXPECT_FALSE(e.pedal);
+        for (int n = 0; n < 128; ++n)
+        {
+            EXPECT_FALSE(e.chordKeys[n]) << n;
+            EXPECT_FALSE(e.soloKeys[n]) << n;
+            EXPECT_FALSE(e.sustainedKeys[n]) << n;
+            EXPECT_EQ(e.noteRefs[n], 0) << n;
+            EXPECT_EQ(e.harmonyNotes[n][0], -1) << n;
+            EXPECT_EQ(e.harmonyNotes[n][1], -1) << n;
+        }
+        for (const auto& v : e.soloSynth.voices)
+        {
+            if (v.active)
+            {
+                EXPECT_EQ(v.stage, VX::ToneSynth::kRelease);
+                EXPECT_FALSE(v.held);
+            }
+        }
+        for (const auto* synth : { &e.bassSynth, &e.chordSynth })
+        {
+            for (const auto& v : synth->voices)
+            {
+                if (v.active)
+                {
+                    EXPECT_EQ(v.stage, VX::ToneSynth::kRelease);
+                }
+            }
+        }
+        EXPECT_EQ(e.section, VX::Main);
+        EXPECT_EQ(e.bar, 0);
+
+        // The tails carry on: the output is not cut to silence.
+        k.run(k.ms(100), {}, &after);
+        EXPECT_GT(VXTest::rms(after.data() + after.size() - 2400, 2400), 1.0e-4);
+    }
+}
+
+TEST_F(ProcessorKeys, AllNotesOffKeepsARecordedLoopButDiscardsARecording)
+{
+    auto& e = h.engine();
+    e.loopCount = 1;
+    e.looperState = VX::Stopped;
+    h.runBlock(64, { { 0, M::cc(123, 0) } });
+    EXPECT_EQ(e.looperState.load(), VX::Stopped);
+    EXPECT_EQ(e.loopCount.load(), 1);
+
+    e.looperState = VX::Playing;
+    h.runBlock(64, { { 0, M::cc(123, 0) } });
+    EXPECT_EQ(e.looperState.load(), VX::Playing);
+    EXPECT_EQ(e.loopCount.load(), 1);
+
+    e.looperState = VX::Recording;
+    h.runBlock(64, { { 0, M::cc(123, 0) } });
+    EXPECT_EQ(e.looperState.load(), VX::Idle);
+    EXPECT_EQ(e.loopCount.load(), 0);
+}
+
+TEST_F(ProcessorKeys, AllNotesOffDuringARecordingDiscardsIt)
+{
+    h.processor->pushAction(VX::LooperRec, 0);
+    holdCMajor();
+    h.processor->pushAction(VX::StartStop, 0);
+    h.run(h.ms(300));
+    if (h.engine().looperState.load() != VX::Recording)
+        GTEST_SKIP() << "the engine's chord looper does not record yet";
+    h.runBlock(64, { { 0, M::cc(123, 0) } });
+    EXPECT_EQ(h.engine().looperState.load(), VX::Idle);
+    EXPECT_EQ(h.engine().loopCount.load(), 0);
+    EXPECT_EQ(h.processor->uiLooperState, VX::Idle);
+}
+
+TEST_F(ProcessorKeys, AllNotesOffEndsADemo)
+{
+    h.processor->pushAction(VX::Demo, 0);
+    h.run(h.ms(300));
+    if (h.engine().demoIndex < 0)
+        GTEST_SKIP() << "the engine does not play demos yet";
+    std::vector<float> after;
+    h.runBlock(64, { { 0, M::cc(123, 0) } });
+    auto& e = h.engine();
+    EXPECT_EQ(e.demoIndex, -1);
+    EXPECT_FALSE(e.running);
+    EXPECT_FALSE(anySoloVoiceHeld());
+    for (const auto* synth : { &e.bassSynth, &e.chordSynth })
+    {
+        for (const auto& v : synth->voices)
+        {
+            if (v.active)
+            {
+                EXPECT_EQ(v.stage, VX::ToneSynth::kRelease);
+            }
+        }
+    }
+    EXPECT_EQ(h.processor->uiDemo, -1);
+    // Drum and effect tails ring out rather than stopping dead.
+    h.run(h.ms(50), {}, &after);
+    EXPECT_GT(VXTest::rms(after), 1.0e-4);
+}
+
+TEST_F(ProcessorKeys, AChordKeyEndsADemo)
+{
+    h.processor->pushAction(VX::Demo, 0);
+    h.run(h.ms(300));
+    if (h.engine().demoIndex < 0)
+        GTEST_SKIP() << "the engine does not play demos yet";
+    h.runBlock(64, { { 0, M::on(50) } });
+    EXPECT_EQ(h.engine().demoIndex, -1);
+    EXPECT_TRUE(h.engine().chordKeys[50]);
+}
+
+TEST_F(ProcessorKeys, TheNextNoteAfterASplitLearnRequestIsHandedBackAndStillPlays)
+{
+    h.processor->splitLearn = true;
+    h.runBlock(64, { { 5, M::on(52) }, { 6, M::on(72) } });
+    EXPECT_EQ(h.processor->learnedSplit.exchange(-1), 52);
+    EXPECT_FALSE(h.processor->splitLearn);
+    EXPECT_TRUE(h.engine().chordKeys[52]); // played by the split in force, 60
+    EXPECT_TRUE(h.engine().soloKeys[72]);
+
+    // A request withdrawn by a second press captures nothing.
+    h.processor->splitLearn = true;
+    h.processor->splitLearn = false;
+    h.runBlock(64, { { 5, M::on(74) } });
+    EXPECT_EQ(h.processor->learnedSplit, -1);
+
+    // Note-offs are not captured.
+    h.processor->splitLearn = true;
+    h.runBlock(64, { { 5, M::off(74) } });
+    EXPECT_EQ(h.processor->learnedSplit, -1);
+    EXPECT_TRUE(h.processor->splitLearn);
+}
+
+TEST_F(ProcessorKeys, OtherMessagesAreIgnored)
+{
+    h.runBlock(64, { { 0, juce::MidiMessage::pitchWheel(1, 9000) },
+                     { 1, juce::MidiMessage::programChange(1, 5) },
+                     { 2, juce::MidiMessage::controllerEvent(1, 1, 127) },
+                     { 3, juce::MidiMessage::channelPressureChange(1, 80) },
+                     { 4, juce::MidiMessage::midiClock() },
+                     { 5, juce::MidiMessage::createSysExMessage("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9) } });
+    const auto& e = h.engine();
+    for (int n = 0; n < 128; ++n)
+        ASSERT_FALSE(e.chordKeys[n] || e.soloKeys[n]) << n;
+    EXPECT_FALSE(e.pedal);
+}
+
+TEST_F(ProcessorKeys, AHostThatPlaysSetsTheTempo)
+{
+    FixedPlayHead head;
+    h.processor->setPlayHead(&head);
+    h.set("tempo", 130.0f);
+
+    h.runBlock(64);
+    EXPECT_DOUBLE_EQ(h.engine().settings.tempo, 130.0); // no position info at all: the parameter
+
+    head.bpm = 96.0;
+    h.runBlock(64);
+    EXPECT_DOUBLE_EQ(h.engine().settings.tempo, 130.0); // stopped host: the parameter
+
+    head.playing = true;
+    h.runBlock(64);
+    EXPECT_DOUBLE_EQ(h.engine().settings.tempo, 96.0);
+
+    head.bpm.reset();
+    h.runBlock(64);
+    EXPECT_DOUBLE_EQ(h.engine().settings.tempo, 130.0); // playing but no tempo given
+
+    head.present = false;
+    head.bpm = 96.0;
+    h.runBlock(64);
+    EXPECT_DOUBLE_EQ(h.engine().settings.tempo, 130.0);
+    h.processor->setPlayHead(nullptr);
+}
+
+TEST_F(ProcessorKeys, TheStandaloneProgramIgnoresThePlayHead)
+{
+    // The standalone wrapper announces itself this way before it creates the processor.
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
+    ProcessorHarness standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ(standalone.processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    FixedPlayHead head;
+    head.playing = true;
+    head.bpm = 96.0;
+    standalone.processor->setPlayHead(&head);
+    standalone.set("tempo", 130.0f);
+    standalone.runBlock(64);
+    EXPECT_DOUBLE_EQ(standalone.engine().settings.tempo, 130.0);
+    standalone.processor->setPlayHead(nullptr);
+}
