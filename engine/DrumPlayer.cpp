@@ -85,37 +85,63 @@ void DrumPlayer::trigger(int instrument, float velocity, float tune) noexcept
 
 void DrumPlayer::render(float* L, float* R, int n) noexcept
 {
+    bool anyVoice = false;
     for (auto& v : voices)
     {
         if (!v.active)
             continue;
+        anyVoice = true;
+        // Locals: the bus writes could otherwise alias the voice's members and force reloads every sample.
         const float* data = v.sample->data();
         const double length = double(v.sample->size());
+        const float gain = v.gain, gainL = v.gainL, gainR = v.gainR, fadeStep = v.fadeStep;
+        const double rate = v.rate;
+        double pos = v.pos;
+        float env = v.env;
+        bool active = true;
         for (int k = 0; k < n; ++k)
         {
-            if (v.pos >= length)
+            if (pos >= length)
             {
-                v.active = false;
+                active = false;
                 break;
             }
-            const float s = data[size_t(v.pos)] * v.gain * v.env;
-            L[k] += s * v.gainL;
-            R[k] += s * v.gainR;
-            v.pos += v.rate;
-            if (v.fadeStep > 0.0f)
+            const float s = data[size_t(pos)] * gain * env;
+            L[k] += s * gainL;
+            R[k] += s * gainR;
+            pos += rate;
+            if (fadeStep > 0.0f)
             {
-                v.env -= v.fadeStep;
-                if (v.env <= 0.0f)
+                env -= fadeStep;
+                if (env <= 0.0f)
                 {
-                    v.active = false;
+                    active = false;
                     break;
                 }
             }
         }
+        v.pos = pos;
+        v.env = env;
+        v.active = active;
     }
 
     if (!lowpass)
         return;
+    if (!anyVoice)
+    {
+        // Zero in and zero state give exactly zero out: nothing to filter.
+        bool still = true;
+        for (float y : lowpassState)
+            still = still && y == 0.0f;
+        for (int k = 0; k < n && still; ++k)
+            still = L[k] == 0.0f && R[k] == 0.0f;
+        if (still)
+        {
+            for (int k = 0; k < n; ++k)
+                L[k] = R[k] = 0.0f;
+            return;
+        }
+    }
     const float c = lowpassCoef;
     float* channels[2] = { L, R };
     for (int ch = 0; ch < 2; ++ch)

@@ -55,6 +55,9 @@ void Reverb::prepare(double newSampleRate, int)
         energyLoss += 1.0 - double(lineGain[i]) * double(lineGain[i]);
         phaseIncrement[i] = float((0.37 + 0.0481 * j) / sampleRate);
     }
+    quietNeeded = preDelay.size();
+    for (const auto& line : lines)
+        quietNeeded = std::max(quietNeeded, line.size());
 
     const double fc = 16000.0 * std::pow(0.1125, double(kDamping));
     dampCoefficient = float(1.0 - std::exp(-kTwoPiD * fc / sampleRate));
@@ -74,42 +77,100 @@ void Reverb::reset() noexcept
         line.reset();
     damp.fill(0.0f);
     phase.fill(0.0f);
+    quietRun = quietNeeded;
 }
 
 void Reverb::process(float* sendL, float* sendR, int n) noexcept
 {
-    const float coefficient = dampCoefficient;
-    const double preDelayRead = double(preDelaySamples);
+    if (n <= 0)
+        return;
 
+    bool silentInput = true;
     for (int k = 0; k < n; ++k)
+        silentInput = silentInput && sendL[k] == 0.0f && sendR[k] == 0.0f;
+    if (silentInput && quietRun >= quietNeeded)
     {
-        preDelay.push((sendL[k] + sendR[k]) / 2.0f);
-        const float x = preDelay.read(preDelayRead);
-
-        // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
+        // Every line, the pre-delay and the damping states are exactly 0: the output is exactly 0 too. The
+        // LFOs keep running as they would have.
+        for (int k = 0; k < n; ++k)
+        {
+            sendL[k] = sendL[k] * dryGain + 0.0f;
+            sendR[k] = sendR[k] * dryGain + 0.0f;
+        }
         for (int j = 0; j < kLines; ++j)
         {
             const auto i = std::size_t(j);
-            const float delay = length[i] + 8.0f + 6.0f * std::sin(kTwoPi * phase[i] + float(j));
-            phase[i] += phaseIncrement[i];
-            if (phase[i] >= 1.0f)
-                phase[i] -= 1.0f;
-            const float tap = lines[i].read(delay);
-            damp[i] += (lineGain[i] * tap - damp[i]) * coefficient;
+            float p = phase[i];
+            for (int k = 0; k < n; ++k)
+            {
+                p += phaseIncrement[i];
+                if (p >= 1.0f)
+                    p -= 1.0f;
+            }
+            phase[i] = p;
         }
+        return;
+    }
+
+    const float coefficient = dampCoefficient;
+    const double preDelayRead = double(preDelaySamples);
+    const float dry = dryGain, wetGain = outputGain;
+
+    // Working copies: the line writes could otherwise alias the members and force reloads every sample.
+    float ph[kLines], inc[kLines], centre[kLines], gain[kLines], d[kLines];
+    for (int j = 0; j < kLines; ++j)
+    {
+        const auto i = std::size_t(j);
+        ph[j] = phase[i];
+        inc[j] = phaseIncrement[i];
+        centre[j] = length[i] + 8.0f;
+        gain[j] = lineGain[i];
+        d[j] = damp[i];
+    }
+    int run = quietRun;
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float in = (sendL[k] + sendR[k]) / 2.0f;
+        preDelay.push(in);
+        const float x = preDelay.read(preDelayRead);
+
+        // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
+        float delay[kLines];
+        for (int j = 0; j < kLines; ++j)
+        {
+            delay[j] = centre[j] + 6.0f * std::sin(kTwoPi * ph[j] + float(j));
+            ph[j] += inc[j];
+            if (ph[j] >= 1.0f)
+                ph[j] -= 1.0f;
+        }
+        bool quiet = in == 0.0f && x == 0.0f;
+        for (int j = 0; j < kLines; ++j)
+        {
+            const float tap = lines[std::size_t(j)].read(delay[j]);
+            d[j] += (gain[j] * tap - d[j]) * coefficient;
+            quiet = quiet && d[j] == 0.0f;
+        }
+        run = quiet ? std::min(run + 1, quietNeeded) : 0;
 
         float mixed[kLines];
         for (int j = 0; j < kLines; ++j)
-            mixed[j] = damp[std::size_t(j)];
+            mixed[j] = d[j];
         hadamard8(mixed);
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].push(kNorm * mixed[j] + kInputSign[j] * x);
 
-        const float* d = damp.data();
         const float wetL = kNorm * (d[0] + d[1] - d[2] + d[3] - d[4] + d[5] + d[6] - d[7]);
         const float wetR = kNorm * (d[0] - d[1] + d[2] + d[3] + d[4] - d[5] + d[6] - d[7]);
-        sendL[k] = sendL[k] * dryGain + wetL * outputGain;
-        sendR[k] = sendR[k] * dryGain + wetR * outputGain;
+        sendL[k] = sendL[k] * dry + wetL * wetGain;
+        sendR[k] = sendR[k] * dry + wetR * wetGain;
     }
+
+    for (int j = 0; j < kLines; ++j)
+    {
+        phase[std::size_t(j)] = ph[j];
+        damp[std::size_t(j)] = d[j];
+    }
+    quietRun = run;
 }
 } // namespace VX

@@ -34,6 +34,10 @@ private:
     std::array<float, kLines> damp {};        // damping filter states
     std::array<float, kLines> phase {};       // LFO, cycles 0..1
     std::array<float, kLines> phaseIncrement {};
+    // Samples in a row in which the input, the pre-delay output and every damping state were exactly 0.
+    // Once that run covers the longest line, every line holds zeros and silence in gives silence out.
+    int quietRun = 0;
+    int quietNeeded = 0;
     float dampCoefficient = 1.0f;
     float preDelaySamples = 1.0f;
     float outputGain = 1.0f;

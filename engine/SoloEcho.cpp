@@ -30,6 +30,7 @@ void SoloEcho::reset() noexcept
     currentDelay = 0.0f;
     dampL = dampR = 0.0f;
     gain = 0.0f;
+    quietRun = left.size();
 }
 
 void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) noexcept
@@ -53,6 +54,24 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
     const float dry = float(std::cos(kFeedbackCrossfade * kHalfPi));
     const float returnGain = std::clamp(p.level, 0.0f, 1.0f) * 0.9f;
 
+    bool silentInput = true;
+    for (int k = 0; k < n; ++k)
+        silentInput = silentInput && soloL[k] == 0.0f && soloR[k] == 0.0f;
+    const int quietNeeded = left.size();
+    if (silentInput && quietRun >= quietNeeded)
+    {
+        // Both lines and both damping states are exactly 0, so the return is exactly 0: only the send fade
+        // and the delay glide move on.
+        for (int k = 0; k < n; ++k)
+        {
+            gain += (target - gain) * fade;
+            currentDelay += (delay - currentDelay) * glide;
+            soloL[k] += 0.0f;
+            soloR[k] += 0.0f;
+        }
+        return;
+    }
+
     for (int k = 0; k < n; ++k)
     {
         gain += (target - gain) * fade;
@@ -66,6 +85,8 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
         dampR += (tapR - dampR) * damping;
         left.push((sendL + sendR) / 2.0f + dampR * feedback);
         right.push(dampL * feedback);
+        const bool quiet = soloL[k] == 0.0f && soloR[k] == 0.0f && dampL == 0.0f && dampR == 0.0f;
+        quietRun = quiet ? std::min(quietRun + 1, quietNeeded) : 0;
 
         sendL = sendL * dry + tapL * wet * 1.1f;
         sendR = sendR * dry + tapR * wet * 1.1f;

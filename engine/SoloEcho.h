@@ -34,5 +34,8 @@ private:
     float currentDelay = 0.0f; // samples; 0 until the first segment sets it
     float dampL = 0.0f, dampR = 0.0f;
     float gain = 0.0f;         // on/off fade of the send
+    // Samples in a row with no input and both damping states exactly 0. Once that run covers the line
+    // length, both lines hold only zeros and silence in gives silence out.
+    int quietRun = 0;
 };
 } // namespace VX

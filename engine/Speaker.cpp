@@ -31,6 +31,19 @@ void Speaker::reset() noexcept
 
 void Speaker::process(float* L, float* R, int n) noexcept
 {
+    // Zero in and zero filter states give exactly zero out.
+    bool still = true;
+    for (const Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
+        still = still && f->s1 == 0.0f && f->s2 == 0.0f;
+    for (int k = 0; k < n && still; ++k)
+        still = L[k] == 0.0f && R[k] == 0.0f;
+    if (still)
+    {
+        for (int k = 0; k < n; ++k)
+            L[k] = R[k] = 0.0f;
+        return;
+    }
+
     // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
     for (int k = 0; k < n; ++k)
     {
