@@ -75,6 +75,7 @@ void BM_Silence(benchmark::State& state)
     run(state, *e);
 }
 
+// A host preparing again (new block size, transport reset): the kits made the first time are kept.
 void BM_Prepare(benchmark::State& state)
 {
     auto e = std::make_unique<VX::Engine>();
@@ -82,9 +83,22 @@ void BM_Prepare(benchmark::State& state)
     for (auto _ : state)
         e->prepare(kRate, kBlock);
 }
+
+// The first preparation of a new engine, kit synthesis included.
+void BM_PrepareFirst(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto e = std::make_unique<VX::Engine>();
+        e->setSettings(VX::EngineSettings {});
+        e->prepare(kRate, kBlock);
+        benchmark::DoNotOptimize(e.get());
+    }
+}
 } // namespace
 
 BENCHMARK(BM_AccompanimentHeldChord);
 BENCHMARK(BM_AccompanimentSoloHarmonyEcho);
 BENCHMARK(BM_Silence);
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareFirst)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,8 @@ namespace VX
 namespace
 {
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr float kTwoPi = 6.2831853f;
+// Phase offsets of taps 2..4 from tap 1: half, quarter and three quarter cycles, as float constants.
+constexpr float kTapOffsets[3] = {3.14159f, 1.5708f, 4.7124f};
 } // namespace
 
 void Chorus::prepare(double newSampleRate)
@@ -24,7 +25,7 @@ void Chorus::reset() noexcept
 {
     left.reset();
     right.reset();
-    phase = 0.0f;
+    lfo.reset();
 }
 
 void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noexcept
@@ -37,8 +38,18 @@ void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noex
     const float dry = float(std::cos(double(settings.mix) * kHalfPi));
     const float width = settings.width;
 
+    // sin(a + o) = sin a cos o + cos a sin o: one LFO serves all four taps.
+    double offsetSin[3], offsetCos[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        offsetSin[j] = std::sin(double(kTapOffsets[j]));
+        offsetCos[j] = std::cos(double(kTapOffsets[j]));
+    }
     // The sweep stays within 0..depth, so no tap ever reads closer than the 9 ms base.
-    auto sweep = [depthSamples](float x) noexcept { return (0.5f * std::sin(x) + 0.5f) * depthSamples; };
+    auto sweep = [depthSamples](float sine) noexcept { return (0.5f * sine + 0.5f) * depthSamples; };
+
+    lfo.setIncrement(increment);
+    SineLfo wave = lfo; // a local copy: the line writes could otherwise alias it
 
     for (int k = 0; k < n; ++k)
     {
@@ -46,11 +57,18 @@ void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noex
         right.push(R[k]);
 
         // Four taps a quarter cycle apart, two short and two long, crossing between the channels.
-        const float a = kTwoPi * phase;
-        const float tap1 = left.read(base + sweep(a));
-        const float tap2 = right.read(longBase + sweep(a + 3.14159f));
-        const float tap3 = right.read(base + sweep(a + 1.5708f));
-        const float tap4 = left.read(longBase + sweep(a + 4.7124f));
+        const float a = SineLfo::kTwoPi * wave.currentPhase();
+        auto delay = [&](float from, float angle, SineLfo::Sine sine) noexcept {
+            return SineLfo::resolve(angle, sine, [&](float x) noexcept { return from + sweep(x); });
+        };
+        auto shifted = [&](float from, int j) noexcept {
+            const float o = kTapOffsets[j];
+            return delay(from, a + o, wave.sineAt(a + o, double(o), offsetSin[j], offsetCos[j]));
+        };
+        const float tap1 = left.read(delay(base, a, wave.sineAt(a)));
+        const float tap2 = right.read(shifted(longBase, 0));
+        const float tap3 = right.read(shifted(base, 1));
+        const float tap4 = left.read(shifted(longBase, 2));
 
         const float A = (tap1 + tap2) / 2.0f;
         const float B = (tap3 + tap4) / 2.0f;
@@ -61,9 +79,8 @@ void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noex
         L[k] = L[k] * dry + (mid + side) * wet * 1.25f;
         R[k] = R[k] * dry + (mid - side) * wet * 1.25f;
 
-        phase += increment;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        wave.advance();
     }
+    lfo = wave;
 }
 } // namespace VX

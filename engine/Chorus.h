@@ -1,5 +1,6 @@
 #pragma once
 #include "DelayLine.h"
+#include "SineLfo.h"
 
 namespace VX
 {
@@ -24,6 +25,6 @@ public:
 private:
     double sampleRate = 48000.0;
     DelayLine left, right;
-    float phase = 0.0f; // LFO, cycles 0..1
+    SineLfo lfo;
 };
 } // namespace VX

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <vector>
 
 namespace VX
@@ -51,9 +52,45 @@ public:
             i = 0;
         double f = pos - i;
         f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
+        const int j = i + 1 < length ? i + 1 : 0; // the next slot, wrapping without a division
         const float a = buffer[std::size_t(i)];
-        const float b = buffer[std::size_t((i + 1) % length)];
+        const float b = buffer[std::size_t(j)];
         return a + (b - a) * float(f);
+    }
+
+    // The same as push() for each of x[0..m-1] in turn.
+    void write(const float* x, int m) noexcept
+    {
+        const int length = int(buffer.size());
+        float* data = buffer.data();
+        for (int k = 0; k < m;)
+        {
+            const int span = std::min(m - k, length - index);
+            std::copy(x + k, x + k + span, data + index);
+            k += span;
+            index += span;
+            if (index >= length)
+                index = 0;
+        }
+    }
+
+    // "Read, then write" for a run of m samples whose writes all come after the run: out[k] is what
+    // read(delays[k]) would give after k more pushes. Each delay must lie in m..size()-1, so that no read
+    // reaches a sample the run has yet to write and no position needs more than one wrap.
+    void readAhead(const float* delays, float* out, int m) const noexcept
+    {
+        const int length = int(buffer.size());
+        const float* data = buffer.data();
+        for (int k = 0; k < m; ++k)
+        {
+            double pos = double(index + k) - double(delays[k]);
+            pos = pos < 0.0 ? pos + length : pos;
+            const int i = int(pos);
+            const int j = i + 1 < length ? i + 1 : 0;
+            const float a = data[i];
+            const float b = data[j];
+            out[k] = a + (b - a) * float(pos - i);
+        }
     }
 
 private:

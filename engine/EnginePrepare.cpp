@@ -9,8 +9,10 @@ void Engine::prepare(double newSampleRate, int newBlockSize)
     sampleRate = newSampleRate;
     blockSize = newBlockSize >= 2 ? newBlockSize : 1;
 
-    kitRoms.clear();
-    kitRoms = synthesiseKits(factoryKits());
+    // The kits are synthesised at their own fixed rates, whatever the output rate: the first preparation
+    // makes them and later ones keep them.
+    if (kitRoms.size() != factoryKits().size())
+        kitRoms = synthesiseKits(factoryKits());
 
     demos.clear();
     for (const DemoSong& song : demoSongs())

@@ -7,7 +7,6 @@ namespace VX
 namespace
 {
 constexpr double kTwoPiD = 6.283185307179586;
-constexpr float kTwoPi = 6.2831853f;
 constexpr float kTapOffsets[3] = {0.0f, 2.0943952f, 4.1887903f}; // 0, 2 pi/3, 4 pi/3
 } // namespace
 
@@ -24,7 +23,8 @@ void Ensemble::prepare(double newSampleRate)
 void Ensemble::reset() noexcept
 {
     line.reset();
-    slowPhase = fastPhase = 0.0f;
+    slowLfo.reset();
+    fastLfo.reset();
     stateL = stateR = 0.0f;
 }
 
@@ -37,17 +37,40 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
     const float slowIncrement = float(0.63 / sampleRate);
     const float fastIncrement = float(6.1 / sampleRate);
 
+    // sin(x + o) = sin x cos o + cos x sin o: one LFO per rate serves all three taps.
+    double offsetSin[3], offsetCos[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        offsetSin[j] = std::sin(double(kTapOffsets[j]));
+        offsetCos[j] = std::cos(double(kTapOffsets[j]));
+    }
+    slowLfo.setIncrement(slowIncrement);
+    fastLfo.setIncrement(fastIncrement);
+    // Local copies: the line writes could otherwise alias them.
+    SineLfo slowWave = slowLfo, fastWave = fastLfo;
+
     for (int k = 0; k < n; ++k)
     {
         line.push((L[k] + R[k]) / 2.0f);
 
-        const float slow = kTwoPi * slowPhase;
-        const float fast = kTwoPi * fastPhase;
+        const float slow = SineLfo::kTwoPi * slowWave.currentPhase();
+        const float fast = SineLfo::kTwoPi * fastWave.currentPhase();
         float tap[3];
         for (int j = 0; j < 3; ++j)
         {
             const float o = kTapOffsets[j];
-            tap[j] = line.read(base + slowDepth * std::sin(slow + o) + fastDepth * std::sin(fast + o));
+            const double shift = double(o);
+            const SineLfo::Sine s = slowWave.sineAt(slow + o, shift, offsetSin[j], offsetCos[j]);
+            const SineLfo::Sine f = fastWave.sineAt(fast + o, shift, offsetSin[j], offsetCos[j]);
+            auto delayOf = [&](float slowSine, float fastSine) noexcept {
+                return base + slowDepth * slowSine + fastDepth * fastSine;
+            };
+            // The library sines are needed only where their rounding could move the tap.
+            float delay = delayOf(s.nearest, f.nearest);
+            if (delayOf(s.other, f.nearest) != delay || delayOf(s.nearest, f.other) != delay
+                || delayOf(s.other, f.other) != delay)
+                delay = delayOf(std::sin(slow + o), std::sin(fast + o));
+            tap[j] = line.read(delay);
         }
 
         // The middle tap is shared by both sides, the outer ones make the width.
@@ -60,12 +83,10 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;
         R[k] = R[k] * 0.309017f + stateR * 0.95105654f * 1.3f;
 
-        slowPhase += slowIncrement;
-        if (slowPhase >= 1.0f)
-            slowPhase -= 1.0f;
-        fastPhase += fastIncrement;
-        if (fastPhase >= 1.0f)
-            fastPhase -= 1.0f;
+        slowWave.advance();
+        fastWave.advance();
     }
+    slowLfo = slowWave;
+    fastLfo = fastWave;
 }
 } // namespace VX

@@ -1,5 +1,6 @@
 #pragma once
 #include "DelayLine.h"
+#include "SineLfo.h"
 
 namespace VX
 {
@@ -17,7 +18,7 @@ public:
 private:
     double sampleRate = 48000.0;
     DelayLine line;
-    float slowPhase = 0.0f, fastPhase = 0.0f; // cycles 0..1
+    SineLfo slowLfo, fastLfo;
     float stateL = 0.0f, stateR = 0.0f;       // output smoothing
     float smoothing = 1.0f;
 };

@@ -9,7 +9,6 @@ namespace
 {
 constexpr double kTwoPiD = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
-constexpr float kTwoPi = 6.2831853f;
 
 // Unrelated lengths in seconds, so the echoes of the eight lines seldom coincide.
 constexpr double kLineSeconds[8] = {0.0297, 0.0371, 0.0411, 0.0437, 0.0531, 0.0593, 0.0679, 0.0731};
@@ -53,8 +52,13 @@ void Reverb::prepare(double newSampleRate, int)
         length[i] = float(double(baseLength[i]) * scale);
         lineGain[i] = float(std::pow(10.0, -3.0 * double(length[i]) / (t60 * sampleRate)));
         energyLoss += 1.0 - double(lineGain[i]) * double(lineGain[i]);
-        phaseIncrement[i] = float((0.37 + 0.0481 * j) / sampleRate);
+        lfo[i].setIncrement(float((0.37 + 0.0481 * j) / sampleRate));
+        lfo[i].setOffset(float(j));
     }
+    // The shortest tap distance is the shortest centre less the 6 sample sweep; one sample of margin for
+    // the interpolation's second tap.
+    const float shortest = *std::min_element(length.begin(), length.end()) + 8.0f - 6.0f;
+    chunkLimit = std::clamp(int(shortest) - 2, 1, kChunk);
     quietNeeded = preDelay.size();
     for (const auto& line : lines)
         quietNeeded = std::max(quietNeeded, line.size());
@@ -76,7 +80,8 @@ void Reverb::reset() noexcept
     for (auto& line : lines)
         line.reset();
     damp.fill(0.0f);
-    phase.fill(0.0f);
+    for (auto& l : lfo)
+        l.reset();
     quietRun = quietNeeded;
 }
 
@@ -97,18 +102,11 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             sendL[k] = sendL[k] * dryGain + 0.0f;
             sendR[k] = sendR[k] * dryGain + 0.0f;
         }
-        for (int j = 0; j < kLines; ++j)
-        {
-            const auto i = std::size_t(j);
-            float p = phase[i];
-            for (int k = 0; k < n; ++k)
-            {
-                p += phaseIncrement[i];
-                if (p >= 1.0f)
-                    p -= 1.0f;
-            }
-            phase[i] = p;
-        }
+        for (int k = 0; k < n; ++k)
+            for (auto& l : lfo)
+                l.skipSample();
+        for (auto& l : lfo)
+            l.resume();
         return;
     }
 
@@ -116,61 +114,83 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
     const double preDelayRead = double(preDelaySamples);
     const float dry = dryGain, wetGain = outputGain;
 
-    // Working copies: the line writes could otherwise alias the members and force reloads every sample.
-    float ph[kLines], inc[kLines], centre[kLines], gain[kLines], d[kLines];
+    // Working copies: the writes below could otherwise alias the members and force reloads every sample.
+    std::array<SineLfo, kLines> sweep = lfo;
+    float centre[kLines], gain[kLines], d[kLines];
     for (int j = 0; j < kLines; ++j)
     {
         const auto i = std::size_t(j);
-        ph[j] = phase[i];
-        inc[j] = phaseIncrement[i];
         centre[j] = length[i] + 8.0f;
         gain[j] = lineGain[i];
         d[j] = damp[i];
     }
     int run = quietRun;
 
-    for (int k = 0; k < n; ++k)
+    // Chunks no longer than the shortest line delay: every tap a chunk reads was written before the chunk
+    // began, so each line is read for the whole chunk first and written after, with the same values as
+    // reading and writing sample by sample.
+    float x[kChunk], in[kChunk], tap[kLines][kChunk], feed[kLines][kChunk];
+    for (int start = 0; start < n; start += chunkLimit)
     {
-        const float in = (sendL[k] + sendR[k]) / 2.0f;
-        preDelay.push(in);
-        const float x = preDelay.read(preDelayRead);
+        const int m = std::min(chunkLimit, n - start);
+        float* L = sendL + start;
+        float* R = sendR + start;
+        for (int k = 0; k < m; ++k)
+        {
+            in[k] = (L[k] + R[k]) / 2.0f;
+            preDelay.push(in[k]);
+            x[k] = preDelay.read(preDelayRead);
+        }
 
         // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
-        float delay[kLines];
+        // The eight phasors advance side by side: each one alone would wait on its own rotation every sample.
+        float delay[kLines][kChunk];
+        for (int k = 0; k < m; ++k)
+            for (int j = 0; j < kLines; ++j)
+            {
+                const float angle = SineLfo::kTwoPi * sweep[std::size_t(j)].currentPhase() + float(j);
+                // The library's float sine (within 0.56 ulp), times 6 and rounded, lies within 4.4e-7 of
+                // 6 sin(angle): wherever the band of +-1e-6 around centre + 6 sin(angle) rounds to one
+                // float, that float is the delay the library gives. Elsewhere (a few samples in a hundred)
+                // the library is asked.
+                const double exact = double(centre[j]) + 6.0 * sweep[std::size_t(j)].sineOf(angle);
+                const float low = float(exact - 1e-6), high = float(exact + 1e-6);
+                delay[j][k] = low == high ? low : centre[j] + 6.0f * std::sin(angle);
+                sweep[std::size_t(j)].advance();
+            }
         for (int j = 0; j < kLines; ++j)
-        {
-            delay[j] = centre[j] + 6.0f * std::sin(kTwoPi * ph[j] + float(j));
-            ph[j] += inc[j];
-            if (ph[j] >= 1.0f)
-                ph[j] -= 1.0f;
-        }
-        bool quiet = in == 0.0f && x == 0.0f;
-        for (int j = 0; j < kLines; ++j)
-        {
-            const float tap = lines[std::size_t(j)].read(delay[j]);
-            d[j] += (gain[j] * tap - d[j]) * coefficient;
-            quiet = quiet && d[j] == 0.0f;
-        }
-        run = quiet ? std::min(run + 1, quietNeeded) : 0;
+            lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 
-        float mixed[kLines];
-        for (int j = 0; j < kLines; ++j)
-            mixed[j] = d[j];
-        hadamard8(mixed);
-        for (int j = 0; j < kLines; ++j)
-            lines[std::size_t(j)].push(kNorm * mixed[j] + kInputSign[j] * x);
+        for (int k = 0; k < m; ++k)
+        {
+            bool quiet = in[k] == 0.0f && x[k] == 0.0f;
+            for (int j = 0; j < kLines; ++j)
+            {
+                d[j] += (gain[j] * tap[j][k] - d[j]) * coefficient;
+                quiet = quiet && d[j] == 0.0f;
+            }
+            run = quiet ? std::min(run + 1, quietNeeded) : 0;
 
-        const float wetL = kNorm * (d[0] + d[1] - d[2] + d[3] - d[4] + d[5] + d[6] - d[7]);
-        const float wetR = kNorm * (d[0] - d[1] + d[2] + d[3] + d[4] - d[5] + d[6] - d[7]);
-        sendL[k] = sendL[k] * dry + wetL * wetGain;
-        sendR[k] = sendR[k] * dry + wetR * wetGain;
+            float mixed[kLines];
+            for (int j = 0; j < kLines; ++j)
+                mixed[j] = d[j];
+            hadamard8(mixed);
+            for (int j = 0; j < kLines; ++j)
+                feed[j][k] = kNorm * mixed[j] + kInputSign[j] * x[k];
+
+            const float wetL = kNorm * (d[0] + d[1] - d[2] + d[3] - d[4] + d[5] + d[6] - d[7]);
+            const float wetR = kNorm * (d[0] - d[1] + d[2] + d[3] + d[4] - d[5] + d[6] - d[7]);
+            L[k] = L[k] * dry + wetL * wetGain;
+            R[k] = R[k] * dry + wetR * wetGain;
+        }
+
+        for (int j = 0; j < kLines; ++j)
+            lines[std::size_t(j)].write(feed[j], m);
     }
 
+    lfo = sweep;
     for (int j = 0; j < kLines; ++j)
-    {
-        phase[std::size_t(j)] = ph[j];
         damp[std::size_t(j)] = d[j];
-    }
     quietRun = run;
 }
 } // namespace VX

@@ -1,5 +1,6 @@
 #pragma once
 #include "DelayLine.h"
+#include "SineLfo.h"
 
 #include <array>
 
@@ -24,6 +25,7 @@ public:
 
 private:
     static constexpr int kLines = 8;
+    static constexpr int kChunk = 64;
 
     double sampleRate = 48000.0;
     DelayLine preDelay;
@@ -32,11 +34,11 @@ private:
     std::array<float, kLines> length {};      // modulation centre, samples
     std::array<float, kLines> lineGain {};    // per-pass loss for the decay time
     std::array<float, kLines> damp {};        // damping filter states
-    std::array<float, kLines> phase {};       // LFO, cycles 0..1
-    std::array<float, kLines> phaseIncrement {};
+    std::array<SineLfo, kLines> lfo {};       // length sweeps, each with its own rate and phase offset
     // Samples in a row in which the input, the pre-delay output and every damping state were exactly 0.
     // Once that run covers the longest line, every line holds zeros and silence in gives silence out.
     int quietRun = 0;
+    int chunkLimit = 1; // samples per chunk, below the shortest line delay
     int quietNeeded = 0;
     float dampCoefficient = 1.0f;
     float preDelaySamples = 1.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VX
 {
@@ -11,6 +12,7 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kMaxSeconds = 2.5;
 constexpr double kFeedbackCrossfade = 1.0; // 1 = the return carries only the repeats
+constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 } // namespace
 
 void SoloEcho::prepare(double newSampleRate, int)
@@ -83,6 +85,10 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
         const float tapR = right.read(currentDelay);
         dampL += (tapL - dampL) * damping;
         dampR += (tapR - dampR) * damping;
+        // A dying tail would otherwise circle through the subnormal range for many repeats, each operation
+        // on it many times slower than usual; as zero it sounds the same and lets the lines fall silent.
+        dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
+        dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
         left.push((sendL + sendR) / 2.0f + dampR * feedback);
         right.push(dampL * feedback);
         const bool quiet = soloL[k] == 0.0f && soloR[k] == 0.0f && dampL == 0.0f && dampR == 0.0f;

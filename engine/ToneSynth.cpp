@@ -25,6 +25,17 @@ inline void wrapPhase(double& phase)
         phase -= std::floor(phase);
 }
 
+// std::round (halves away from zero, the sign of a zero kept) without the library call, which cannot be
+// inlined without SSE4.1: exact for |v| < 2^23, and the quantiser never goes beyond 2^15.
+inline float roundHalfAway(float v)
+{
+    if (!(std::fabs(v) < 8388608.0f))
+        return std::round(v);
+    const float whole = float(int(v));
+    const float frac = v - whole;
+    return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
+}
+
 // Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
 inline float blep(float x, float inc)
 {
@@ -411,7 +422,7 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
             value = holdValue;
         }
         if (quantise)
-            value = std::round(std::clamp(value, -1.0f, 1.0f) * q) / q; // halves away from zero
+            value = roundHalfAway(std::clamp(value, -1.0f, 1.0f) * q) / q;
         L[k] += value * gL;
         R[k] += value * gR;
     }
