@@ -222,7 +222,7 @@ public:
     LoopEvent loopEvents[kMaxLoopEvents];
     std::atomic<bool> loopLock { false };
     std::atomic<int> loopCount { 0 };
-    int loopBars = 16;
+    std::atomic<int> loopBars { 16 };
     std::atomic<int> loopBar { 0 };
     std::atomic<int> loopPlayIndex { 0 };
     int loopStartVariation = 0;

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ double VexolinProcessor::getTailLengthSeconds() const { return 2.0; }
 bool VexolinProcessor::acceptsMidi() const { return true; }
 bool VexolinProcessor::producesMidi() const { return false; }
 bool VexolinProcessor::isMidiEffect() const { return false; }
-juce::AudioProcessorEditor* VexolinProcessor::createEditor() { return new juce::GenericAudioProcessorEditor(*this); }
+juce::AudioProcessorEditor* VexolinProcessor::createEditor() { return new VexolinEditor(*this); }
 bool VexolinProcessor::hasEditor() const { return true; }
 int VexolinProcessor::getNumPrograms() { return 1; }
 int VexolinProcessor::getCurrentProgram() { return 0; }
@@ -34,20 +35,8 @@ void VexolinProcessor::pushAction(VX::Action action, int value) noexcept
     actionQueue.push(action, value);
 }
 
-// --- Song state --------------------------------------------------------------------------------------
-
-void VexolinProcessor::getStateInformation(juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary(*xml, destData);
-}
-
-void VexolinProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName(parameters.state.getType()))
-        parameters.replaceState(juce::ValueTree::fromXml(*xml));
-}
+// The song state (getStateInformation, setStateInformation) lives in ProcessorState.cpp and the edit
+// operations in ProcessorEdits.cpp.
 
 // --- Preparation -------------------------------------------------------------------------------------
 
@@ -56,11 +45,13 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
     // The newest snapshot goes in before the settings: applying settings may load kit and tones
     // through the engine's snapshot pointer, and the one it held may have been released while audio
     // was stopped.
+    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
     const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
     engine.overrides = newest;
-    if (newest != engine.appliedOverrides)
+    if (newest != engine.appliedOverrides || generation != appliedGeneration)
     {
         engine.appliedOverrides = newest;
+        appliedGeneration = generation;
         // All three, the solo tone too: an edited solo tone must be heard after preparation.
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
     }
@@ -103,13 +94,15 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
 void VexolinProcessor::handOverSnapshot() noexcept
 {
+    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
     const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
     engine.overrides = newest;
     // Demos play factory content only.
     const VX::Overrides* toApply = engine.demoIndex < 0 ? newest : nullptr;
-    if (toApply != engine.appliedOverrides)
+    if (toApply != engine.appliedOverrides || generation != appliedGeneration)
     {
         engine.appliedOverrides = toApply;
+        appliedGeneration = generation;
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
         engine.applyKit();
         engine.applyTones();

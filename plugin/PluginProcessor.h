@@ -90,15 +90,48 @@ public:
     // The message thread's working copy of the user's edits.
     VX::Overrides edits;
 
+    // --- User edits --------------------------------------------------------------------------------
+    // Message thread only. The current rhythm is the rhythm parameter; a part is 0 bass, 1 chords,
+    // 2 solo, and out-of-range indices are clamped, never rejected. Getters fall back to factory content.
+
+    // Hands an immutable copy of `edits` to the audio thread. Call after every change of `edits`.
+    void publishEdits();
+    // The same with the clock given (milliseconds): replaced copies live at least 1000 ms past it.
+    void publishEditsAt(double nowMs);
+    // The copy the audio thread reads now (null before the first publication).
+    std::shared_ptr<const VX::Overrides> publishedEdits() const { return snapshot; }
+
+    int stepsPerBar() const;                                  // 16 or 12, of the current rhythm
+    VX::DrumSection drumSection(int which) const;             // section 0..5 as it plays
+    void setDrumSection(int which, const VX::DrumSection& section); // stores, flags edited, publishes
+    bool drumEdited(int which) const;
+    int kit() const;                                          // the kit in use
+    float drumTune(int instrument) const;                     // semitones, 0 without an edit
+    bool tuneEdited() const;
+    int selection(int part) const;                            // bank pattern 1..7, 100 + rhythm, or solo tone
+    int lineKey(int part) const;                              // selection x 2, + 1 on a 12-step rhythm
+    const VX::NotePattern& factoryPattern(int part) const;    // the bank pattern or the rhythm's own
+    void setPartLine(int part, int line, const std::string& text); // stores, flags edited, publishes
+    bool lineEdited(int part, int line) const;
+    int voicing() const;                                      // the chord part's voicing in use
+    VX::ToneDef tone(int part) const;                         // the tone in use
+
 private:
     // Published edits: the owning pointer, the audio thread's plain pointer to the same snapshot, and
     // replaced snapshots kept alive (with their retire time in ms) while a block may still read them.
     std::shared_ptr<const VX::Overrides> snapshot;
     std::atomic<const VX::Overrides*> liveOverrides { nullptr };
+    // Counts publications. The engine's pointer may outlive its snapshot while audio is stopped, and a
+    // later snapshot can be allocated at the same address: the count tells them apart.
+    std::atomic<std::uint64_t> liveGeneration { 0 };
+    std::uint64_t appliedGeneration = 0; // audio thread (or prepare)
     std::vector<std::pair<double, std::shared_ptr<const VX::Overrides>>> retired;
 
     VX::Engine engine;
     ActionQueue actionQueue;
+
+    int currentRhythm() const;
+    int roundedParameter(const char* id) const;
 
     void handOverSnapshot() noexcept;
     void renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;

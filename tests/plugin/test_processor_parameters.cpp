@@ -1,5 +1,7 @@
 #include "ProcessorHarness.h"
 
+#include "PluginEditor.h"
+
 #include <gtest/gtest.h>
 
 using VXTest::ProcessorHarness;
@@ -342,9 +344,12 @@ TEST_F(ProcessorParameters, AStateOfAnotherInstrumentIsIgnored)
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("rhythm")->load(), 0.0f);
 }
 
-TEST_F(ProcessorParameters, TheEditorIsTheGenericParameterEditorForNow)
+TEST_F(ProcessorParameters, TheEditorIsTheFrontPanel)
 {
+    EXPECT_TRUE(processor.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     ASSERT_NE(editor, nullptr);
-    EXPECT_NE(dynamic_cast<juce::GenericAudioProcessorEditor*>(editor.get()), nullptr);
+    EXPECT_NE(dynamic_cast<VexolinEditor*>(editor.get()), nullptr);
+    EXPECT_EQ(editor->getWidth(), 1100);
+    EXPECT_EQ(editor->getHeight(), 700);
 }

@@ -1,0 +1,621 @@
+#include "SongState.h"
+
+#include <Kits.h>
+#include <Rhythms.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <string>
+
+namespace VX
+{
+namespace
+{
+// The limits the reader holds a song to. A line never needs more than four bars of the rhythm's steps
+// and the audio thread scans lines step by step; tone names are copied into the synths.
+constexpr std::size_t kMaxToneName = 64;
+constexpr int kMaxLineBars = 4;
+// The format nests four elements deep.
+constexpr int kMaxNesting = 256;
+// "VC2!" read as a little-endian int: the framework's mark for XML state.
+constexpr std::uint32_t kStateMagic = 0x21324356u;
+
+// Decimal digits after an optional sign and leading blanks, as C reads an int; no digits gives 0.
+// Out-of-range numbers saturate instead of wrapping, so clamping still sees their sign.
+long long parseInteger(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min(value * 10 + static_cast<long long>(*p - '0'), static_cast<long long>(INT_MAX) + 1);
+    return negative ? -value : value;
+}
+
+int clampInt(long long value, int lo, int hi)
+{
+    return static_cast<int>(std::clamp(value, static_cast<long long>(lo), static_cast<long long>(hi)));
+}
+
+bool has(const juce::XmlElement& e, const char* name) { return e.hasAttribute(name); }
+
+long long integer(const juce::XmlElement& e, const juce::String& name, long long fallback)
+{
+    return e.hasAttribute(name) ? parseInteger(e.getStringAttribute(name)) : fallback;
+}
+
+int clamped(const juce::XmlElement& e, const char* name, int fallback, int lo, int hi)
+{
+    return clampInt(integer(e, name, fallback), lo, hi);
+}
+
+// A decimal as the framework reads it, but never a NaN or an infinity (a NaN passes every clamp and
+// then circulates for ever in the echo and reverb feedback): those read as missing.
+bool finiteDecimal(const juce::String& text, float& out)
+{
+    const float v = static_cast<float>(text.getDoubleValue());
+    if (!std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+// Keeps at most maxBytes bytes of a UTF-8 string, never cutting a character in two.
+void truncateUtf8(std::string& s, std::size_t maxBytes)
+{
+    if (s.size() <= maxBytes)
+        return;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xc0) == 0x80)
+        --end;
+    s.resize(end);
+}
+
+std::string text(const juce::XmlElement& e, const juce::String& name)
+{
+    return e.getStringAttribute(name).toStdString();
+}
+
+bool tagIs(const juce::XmlElement& e, const char* tag) { return e.getTagName().equalsIgnoreCase(tag); }
+
+// --- Writing -----------------------------------------------------------------------------------------
+
+void writeRhythm(juce::XmlElement& custom, int index, const RhythmEdit& edit)
+{
+    auto* r = custom.createNewChildElement("Rhythm");
+    r->setAttribute("index", index);
+    r->setAttribute("kit", edit.kit);
+    r->setAttribute("swing", static_cast<double>(edit.swing));
+    if (std::any_of(edit.tune.begin(), edit.tune.end(), [](float t) { return std::abs(t) > 0.0001f; }))
+    {
+        juce::StringArray tunings;
+        for (float t : edit.tune)
+            tunings.add(juce::String(static_cast<double>(t), 2));
+        r->setAttribute("tune", tunings.joinIntoString(","));
+    }
+    for (int which = 0; which < kRhythmSections; ++which)
+    {
+        if (!edit.edited[std::size_t(which)])
+            continue;
+        const DrumSection& section = edit.sections[std::size_t(which)];
+        auto* s = r->createNewChildElement("Section");
+        s->setAttribute("which", which);
+        s->setAttribute("bars", section.bars);
+        for (int i = 0; i < kDrumCount; ++i)
+            if (!section.lines[std::size_t(i)].empty())
+                s->setAttribute("s" + juce::String(i), juce::String(section.lines[std::size_t(i)]));
+    }
+}
+
+void writeLines(juce::XmlElement& custom, const char* part, const std::map<int, PartEdit>& lines)
+{
+    for (const auto& [key, edit] : lines)
+    {
+        auto* p = custom.createNewChildElement("Part");
+        p->setAttribute("part", part);
+        p->setAttribute("key", key);
+        p->setAttribute("voicing", edit.voicing);
+        for (int i = 0; i < 4; ++i)
+            if (edit.edited[std::size_t(i)])
+                p->setAttribute("var" + juce::String(i), juce::String(edit.lines[std::size_t(i)]));
+    }
+}
+
+void writeTones(juce::XmlElement& custom, const char* part, const std::map<int, ToneDef>& tones)
+{
+    for (const auto& [key, tone] : tones)
+    {
+        auto* t = custom.createNewChildElement("Tone");
+        t->setAttribute("part", part);
+        t->setAttribute("key", key);
+        writeTone(*t, tone);
+    }
+}
+
+// The decimal fields of a tone in the order they are written.
+struct DecimalField
+{
+    const char* name;
+    float ToneDef::*field;
+};
+
+// clang-format off
+constexpr DecimalField kDecimals[] = {
+    { "pulseWidth",  &ToneDef::pulseWidth  },
+    { "detune",      &ToneDef::detune      },
+    { "bar16",       &ToneDef::bar16       },
+    { "bar8",        &ToneDef::bar8        },
+    { "bar4",        &ToneDef::bar4        },
+    { "bar223",      &ToneDef::bar223      },
+    { "fmRatio",     &ToneDef::fmRatio     },
+    { "fmIndex",     &ToneDef::fmIndex     },
+    { "fmDecay",     &ToneDef::fmDecay     },
+    { "noise",       &ToneDef::noise       },
+    { "attack",      &ToneDef::attack      },
+    { "decay",       &ToneDef::decay       },
+    { "sustain",     &ToneDef::sustain     },
+    { "release",     &ToneDef::release     },
+    { "cutoff",      &ToneDef::cutoff      },
+    { "keyTrack",    &ToneDef::keyTrack    },
+    { "filterEnv",   &ToneDef::filterEnv   },
+    { "filterDecay", &ToneDef::filterDecay },
+    { "resonance",   &ToneDef::resonance   },
+    { "vibRate",     &ToneDef::vibRate     },
+    { "vibDepth",    &ToneDef::vibDepth    },
+    { "vibDelay",    &ToneDef::vibDelay    },
+    { "romRate",     &ToneDef::romRate     },
+    { "gain",        &ToneDef::gain        },
+    { "glide",       &ToneDef::glide       },
+    { "octaveUp",    &ToneDef::octaveUp    },
+};
+// clang-format on
+
+// --- Reading -----------------------------------------------------------------------------------------
+
+void readRhythm(Overrides& edits, const juce::XmlElement& e)
+{
+    const auto& rhythms = factoryRhythms();
+    if (!has(e, "index"))
+        return;
+    const long long index = integer(e, "index", -1);
+    if (index < 0 || index >= static_cast<long long>(rhythms.size()))
+        return;
+    const int steps = rhythms[std::size_t(index)].stepsPerBar;
+    RhythmEdit& edit = edits.rhythms[static_cast<int>(index)];
+
+    edit.kit = clamped(e, "kit", -1, -1, static_cast<int>(factoryKits().size()) - 1);
+    edit.swing = -1.0f;
+    if (has(e, "swing"))
+        finiteDecimal(e.getStringAttribute("swing"), edit.swing);
+
+    if (has(e, "tune"))
+    {
+        const juce::String tune = e.getStringAttribute("tune");
+        int start = 0;
+        for (int i = 0; i < kDrumCount; ++i)
+        {
+            const int comma = tune.indexOfChar(start, ',');
+            float value = 0.0f;
+            if (finiteDecimal(tune.substring(start, comma < 0 ? tune.length() : comma), value))
+                edit.tune[std::size_t(i)] = std::clamp(value, -12.0f, 12.0f);
+            if (comma < 0)
+                break;
+            start = comma + 1;
+        }
+    }
+
+    for (const auto* s : e.getChildIterator())
+    {
+        if (!tagIs(*s, "Section") || !has(*s, "which"))
+            continue;
+        const long long which = integer(*s, "which", 0);
+        if (which < 0 || which >= kRhythmSections)
+            continue;
+        DrumSection& section = edit.sections[std::size_t(which)];
+        section.bars = clamped(*s, "bars", 1, 1, 4);
+        const std::size_t length = std::size_t(section.bars * steps);
+        for (int i = 0; i < kDrumCount; ++i)
+        {
+            std::string line = text(*s, "s" + juce::String(i));
+            if (!line.empty())
+            {
+                truncateUtf8(line, length);
+                line.resize(length, '.');
+            }
+            section.lines[std::size_t(i)] = std::move(line);
+        }
+        edit.edited[std::size_t(which)] = true;
+    }
+}
+
+void readPart(Overrides& edits, const juce::XmlElement& e)
+{
+    const bool bass = e.getStringAttribute("part") == "bass";
+    const int key = clampInt(integer(e, "key", 0), INT_MIN, INT_MAX);
+    PartEdit& edit = (bass ? edits.bassLines : edits.chordLines)[key];
+    edit.voicing = clamped(e, "voicing", -1, -1, 3);
+    // Odd keys belong to 12-step rhythms.
+    const std::size_t maxLine = std::size_t(kMaxLineBars * ((key & 1) != 0 ? 12 : 16));
+    for (int i = 0; i < 4; ++i)
+    {
+        const juce::String name = "var" + juce::String(i);
+        if (!e.hasAttribute(name))
+            continue;
+        std::string line = text(e, name);
+        truncateUtf8(line, maxLine);
+        edit.lines[std::size_t(i)] = std::move(line);
+        edit.edited[std::size_t(i)] = true;
+    }
+}
+
+void readTone(Overrides& edits, const juce::XmlElement& e)
+{
+    const juce::String part = e.getStringAttribute("part");
+    auto& tones = part == "bass" ? edits.bassTones : part == "chords" ? edits.chordTones : edits.soloTones;
+    ToneDef& tone = tones[clampInt(integer(e, "key", 0), INT_MIN, INT_MAX)];
+
+    if (has(e, "name"))
+    {
+        tone.name = text(e, "name");
+        truncateUtf8(tone.name, kMaxToneName);
+    }
+    tone.wave = clamped(e, "wave", tone.wave, 0, 5);
+    tone.bits = clamped(e, "bits", tone.bits, 2, 16);
+    tone.octave = clamped(e, "octave", tone.octave, -2, 2);
+    tone.chorus = integer(e, "chorus", tone.chorus ? 1 : 0) != 0;
+    tone.ensemble = integer(e, "ensemble", tone.ensemble ? 1 : 0) != 0;
+    for (const auto& d : kDecimals)
+        if (has(e, d.name))
+            finiteDecimal(e.getStringAttribute(d.name), tone.*d.field);
+}
+
+// Checks, without building anything, that a text is plain well-formed XML: an optional declaration,
+// one root element, elements with quoted attributes, text, comments and the predefined and numeric
+// entities, nested at most kMaxNesting deep. That is all a song state ever holds. The framework's
+// parser is kept from the rest: it recurses once per nesting level (a state nested a million levels
+// deep overflows the stack), loops for ever on a processing instruction followed by text inside an
+// element, expands entities declared in a document type, and reads damaged markup in ways of its own.
+class XmlGate
+{
+public:
+    XmlGate(const char* text, std::size_t size) : p(text), end(text + size) {}
+
+    bool wellFormed()
+    {
+        std::vector<std::string> open;
+        bool rootSeen = false;
+        for (;;)
+        {
+            skipSpace();
+            if (p == end)
+                return rootSeen && open.empty();
+            if (*p != '<')
+            {
+                if (open.empty() || !text())
+                    return false;
+                continue;
+            }
+            if (startsWith("<!--"))
+            {
+                if (!skipPast("-->", 4))
+                    return false;
+            }
+            else if (startsWith("<?"))
+            {
+                if (rootSeen || !skipPast("?>", 2))
+                    return false;
+            }
+            else if (startsWith("</"))
+            {
+                p += 2;
+                if (open.empty() || name() != open.back())
+                    return false;
+                skipSpace();
+                if (p == end || *p != '>')
+                    return false;
+                ++p;
+                open.pop_back();
+            }
+            else if (startsWith("<!"))
+                return false; // document types and character data sections
+            else
+            {
+                if (rootSeen && open.empty())
+                    return false; // a second root
+                ++p;
+                const std::string tag = name();
+                if (tag.empty())
+                    return false;
+                bool selfClosing = false;
+                if (!attributes(selfClosing))
+                    return false;
+                rootSeen = true;
+                if (!selfClosing)
+                {
+                    open.push_back(tag);
+                    if (int(open.size()) > kMaxNesting)
+                        return false;
+                }
+            }
+        }
+    }
+
+private:
+    static bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    static bool nameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    }
+
+    bool skipSpace()
+    {
+        const char* from = p;
+        while (p != end && space(*p))
+            ++p;
+        return p != from;
+    }
+
+    bool startsWith(const char* s) const
+    {
+        const std::size_t n = std::strlen(s);
+        return std::size_t(end - p) >= n && std::equal(s, s + n, p);
+    }
+
+    bool skipPast(const char* terminator, std::size_t skipFirst)
+    {
+        const std::size_t n = std::strlen(terminator);
+        const char* found = std::search(p + skipFirst, end, terminator, terminator + n);
+        if (found == end)
+            return false;
+        p = found + n;
+        return true;
+    }
+
+    std::string name()
+    {
+        const char* from = p;
+        while (p != end && nameChar(*p))
+            ++p;
+        return std::string(from, p);
+    }
+
+    // At '&': one of the five named entities or a character number, up to its ';'.
+    bool entity()
+    {
+        ++p;
+        for (const char* named : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+            if (startsWith(named))
+            {
+                p += std::strlen(named);
+                return true;
+            }
+        if (p == end || *p != '#')
+            return false;
+        ++p;
+        const bool hex = p != end && (*p == 'x' || *p == 'X');
+        if (hex)
+            ++p;
+        std::uint32_t code = 0;
+        int digits = 0;
+        for (; p != end && *p != ';'; ++p, ++digits)
+        {
+            const int d = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(*p));
+            if (d < 0 || (!hex && d > 9) || digits >= 8)
+                return false;
+            code = code * (hex ? 16u : 10u) + std::uint32_t(d);
+        }
+        if (p == end || digits == 0 || code == 0 || code > 0x10ffff)
+            return false;
+        ++p;
+        return true;
+    }
+
+    bool text()
+    {
+        while (p != end && *p != '<')
+        {
+            if (*p == '&')
+            {
+                if (!entity())
+                    return false;
+            }
+            else if (*p == 0)
+                return false;
+            else
+                ++p;
+        }
+        return true;
+    }
+
+    // After the tag name: name="value" pairs, each after a space, up to "/>" or ">".
+    bool attributes(bool& selfClosing)
+    {
+        for (;;)
+        {
+            const bool spaced = skipSpace();
+            if (startsWith("/>"))
+            {
+                p += 2;
+                selfClosing = true;
+                return true;
+            }
+            if (p != end && *p == '>')
+            {
+                ++p;
+                return true;
+            }
+            if (!spaced || name().empty())
+                return false;
+            skipSpace();
+            if (p == end || *p != '=')
+                return false;
+            ++p;
+            skipSpace();
+            if (p == end || (*p != '"' && *p != '\''))
+                return false;
+            const char quote = *p++;
+            while (p != end && *p != quote)
+            {
+                if (*p == '<' || *p == 0)
+                    return false;
+                if (*p == '&')
+                {
+                    if (!entity())
+                        return false;
+                }
+                else
+                    ++p;
+            }
+            if (p == end)
+                return false;
+            ++p;
+        }
+    }
+
+    const char* p;
+    const char* const end;
+};
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeOverrides(const Overrides& edits)
+{
+    auto custom = std::make_unique<juce::XmlElement>("Custom");
+    for (const auto& [index, edit] : edits.rhythms)
+        writeRhythm(*custom, index, edit);
+    writeLines(*custom, "bass", edits.bassLines);
+    writeLines(*custom, "chords", edits.chordLines);
+    writeTones(*custom, "bass", edits.bassTones);
+    writeTones(*custom, "chords", edits.chordTones);
+    writeTones(*custom, "solo", edits.soloTones);
+    return custom;
+}
+
+void writeTone(juce::XmlElement& e, const ToneDef& tone)
+{
+    e.setAttribute("name", juce::String(tone.name));
+    e.setAttribute("wave", tone.wave);
+    e.setAttribute("bits", tone.bits);
+    e.setAttribute("octave", tone.octave);
+    e.setAttribute("chorus", tone.chorus ? 1 : 0);
+    e.setAttribute("ensemble", tone.ensemble ? 1 : 0);
+    for (const auto& d : kDecimals)
+        e.setAttribute(d.name, static_cast<double>(tone.*d.field));
+}
+
+Overrides readOverrides(const juce::XmlElement& custom)
+{
+    Overrides edits;
+    for (const auto* e : custom.getChildIterator())
+    {
+        if (tagIs(*e, "Rhythm"))
+            readRhythm(edits, *e);
+        else if (tagIs(*e, "Part"))
+            readPart(edits, *e);
+        else if (tagIs(*e, "Tone"))
+            readTone(edits, *e);
+    }
+    return edits;
+}
+
+std::unique_ptr<juce::XmlElement> writeLoop(const SongLoop& loop)
+{
+    auto e = std::make_unique<juce::XmlElement>("Loop");
+    e->setAttribute("play", loop.playState == Playing ? 1 : 0);
+    e->setAttribute("length", loop.length);
+    e->setAttribute("startVar", loop.startVariation);
+    e->setAttribute("arrangement", loop.arrangement ? 1 : 0);
+    for (const auto& ev : loop.events)
+    {
+        auto* x = e->createNewChildElement("E");
+        x->setAttribute("bar", ev.bar);
+        x->setAttribute("step", ev.step);
+        x->setAttribute("type", ev.kind);
+        if (ev.kind == 0)
+        {
+            x->setAttribute("root", ev.chord.root);
+            x->setAttribute("chord", ev.chord.type);
+            x->setAttribute("bass", ev.chord.bass);
+        }
+        else
+            x->setAttribute("arg", ev.arg);
+    }
+    return e;
+}
+
+SongLoop readLoop(const juce::XmlElement& e)
+{
+    SongLoop loop;
+    loop.playState = !has(e, "play") ? Stopped : (integer(e, "play", 0) != 0 ? Playing : Stopped);
+    loop.length = clamped(e, "length", 16, 1, 256);
+    loop.startVariation = clamped(e, "startVar", 0, 0, 3);
+    loop.arrangement = integer(e, "arrangement", 1) != 0;
+    for (const auto* x : e.getChildIterator())
+    {
+        if (!tagIs(*x, "E"))
+            continue;
+        if (loop.events.size() >= std::size_t(Engine::kMaxLoopEvents))
+            break;
+        Engine::LoopEvent ev;
+        // An event past the loop's end would never come due and would hold back every event after it.
+        ev.bar = clamped(*x, "bar", 0, 0, loop.length - 1);
+        ev.step = clamped(*x, "step", 0, 0, 15);
+        ev.kind = clamped(*x, "type", 0, 0, 3);
+        ev.arg = clamped(*x, "arg", 0, 0, 3);
+        ev.chord.root = clamped(*x, "root", -1, -1, 11);
+        ev.chord.type = clamped(*x, "chord", 0, 0, kChordTypes - 1);
+        ev.chord.bass = clamped(*x, "bass", -1, -1, 11);
+        loop.events.push_back(ev);
+    }
+    // Playback walks the events in order and stops at the first one not yet due.
+    std::stable_sort(loop.events.begin(), loop.events.end(), [](const Engine::LoopEvent& a, const Engine::LoopEvent& b) {
+        return a.bar != b.bar ? a.bar < b.bar : a.step < b.step;
+    });
+    if (loop.events.empty())
+        loop.playState = Idle;
+    return loop;
+}
+
+void writeStateBlock(const juce::XmlElement& root, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    {
+        juce::MemoryOutputStream out(destination, false);
+        out.writeInt(static_cast<int>(kStateMagic));
+        out.writeInt(0);
+        root.writeTo(out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte(0);
+    }
+    const auto length = juce::ByteOrder::swapIfBigEndian(static_cast<std::uint32_t>(destination.getSize() - 9));
+    destination.copyFrom(&length, 4, 4);
+}
+
+std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != kStateMagic)
+        return nullptr;
+    const auto length = static_cast<std::int32_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    if (length <= 0)
+        return nullptr;
+    // The text ends at the first 0 byte, as the framework's strings do: a length field larger than the
+    // data takes in the closing 0 of the block.
+    const int size = static_cast<int>(::strnlen(bytes + 8, std::size_t(std::min(sizeInBytes - 8, static_cast<int>(length)))));
+    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, size) || !XmlGate(bytes + 8, std::size_t(size)).wellFormed())
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(bytes + 8, size));
+}
+} // namespace VX

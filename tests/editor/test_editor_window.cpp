@@ -1,0 +1,299 @@
+#include "EditorHarness.h"
+
+#include <Rhythms.h>
+
+using VXTest::EditorFixture;
+
+namespace
+{
+struct Placement
+{
+    const char* name;
+    juce::Component* (*get)(VexolinEditor&);
+    juce::Rectangle<int> bounds;
+};
+
+const Placement kPlacements[] = {
+    { "drumsFader", [](VexolinEditor& e) -> juce::Component* { return &e.drumsFader; }, { 270, 46, 96, 30 } },
+    { "soloFader", [](VexolinEditor& e) -> juce::Component* { return &e.soloFader; }, { 588, 46, 96, 30 } },
+    { "speakerButton", [](VexolinEditor& e) -> juce::Component* { return &e.speakerButton; }, { 690, 26, 50, 58 } },
+    { "demoButton", [](VexolinEditor& e) -> juce::Component* { return &e.demoButton; }, { 746, 26, 58, 58 } },
+    { "tempoLcd", [](VexolinEditor& e) -> juce::Component* { return &e.tempoLcd; }, { 820, 38, 74, 44 } },
+    { "tempoUpButton", [](VexolinEditor& e) -> juce::Component* { return &e.tempoUpButton; }, { 898, 37, 28, 24 } },
+    { "tempoDownButton", [](VexolinEditor& e) -> juce::Component* { return &e.tempoDownButton; }, { 898, 61, 28, 24 } },
+    { "tapButton", [](VexolinEditor& e) -> juce::Component* { return &e.tapButton; }, { 928, 38, 40, 46 } },
+    { "chordLcd", [](VexolinEditor& e) -> juce::Component* { return &e.chordLcd; }, { 976, 38, 108, 44 } },
+    { "customButtons[3]", [](VexolinEditor& e) -> juce::Component* { return e.customButtons[3]; }, { 1010, 108, 58, 18 } },
+    { "harmonyButtons[1]", [](VexolinEditor& e) -> juce::Component* { return e.harmonyButtons[1]; }, { 922, 108, 38, 18 } },
+    { "startButton", [](VexolinEditor& e) -> juce::Component* { return &e.startButton; }, { 32, 308, 62, 60 } },
+    { "variationButtons[3]", [](VexolinEditor& e) -> juce::Component* { return e.variationButtons[3]; }, { 380, 308, 52, 60 } },
+    { "fillButton", [](VexolinEditor& e) -> juce::Component* { return &e.fillButton; }, { 436, 308, 52, 60 } },
+    { "breakButton", [](VexolinEditor& e) -> juce::Component* { return &e.breakButton; }, { 492, 308, 52, 60 } },
+    { "chordModeButtons[2]", [](VexolinEditor& e) -> juce::Component* { return e.chordModeButtons[2]; }, { 716, 308, 50, 60 } },
+    { "splitButton", [](VexolinEditor& e) -> juce::Component* { return &e.splitButton; }, { 948, 308, 50, 60 } },
+    { "volumeFader", [](VexolinEditor& e) -> juce::Component* { return &e.volumeFader; }, { 1010, 330, 80, 30 } },
+    { "loopLengthButtons[3]", [](VexolinEditor& e) -> juce::Component* { return e.loopLengthButtons[3]; }, { 348, 402, 44, 60 } },
+    { "loopArrButton", [](VexolinEditor& e) -> juce::Component* { return &e.loopArrButton; }, { 402, 402, 64, 60 } },
+    { "looperLcd", [](VexolinEditor& e) -> juce::Component* { return &e.looperLcd; }, { 480, 414, 130, 44 } },
+    { "echoSyncButton", [](VexolinEditor& e) -> juce::Component* { return &e.echoSyncButton; }, { 698, 402, 52, 60 } },
+    { "echoTimeKnob", [](VexolinEditor& e) -> juce::Component* { return &e.echoTimeKnob; }, { 772, 414, 42, 42 } },
+    { "reverbKnob", [](VexolinEditor& e) -> juce::Component* { return &e.reverbKnob; }, { 1007, 414, 42, 42 } },
+    { "drumPanel", [](VexolinEditor& e) -> juce::Component* { return &e.drumPanel; }, { 24, 104, 1052, 182 } },
+    { "tonePanel", [](VexolinEditor& e) -> juce::Component* { return &e.tonePanel; }, { 24, 104, 1052, 182 } },
+    { "keyboard", [](VexolinEditor& e) -> juce::Component* { return &e.keyboard; }, { 24, 504, 1052, 182 } },
+    { "tinsel", [](VexolinEditor& e) -> juce::Component* { return &e.tinsel; }, { 0, 0, 1100, 34 } },
+};
+
+bool allVisible(const juce::OwnedArray<TabButton>& bank)
+{
+    for (auto* t : bank)
+        if (!t->isVisible())
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F(EditorFixture, WindowIsFixedAndStartsClosed)
+{
+    EXPECT_EQ(editor->getWidth(), 1100);
+    EXPECT_EQ(editor->getHeight(), 700);
+    EXPECT_FALSE(editor->isResizable());
+    EXPECT_EQ(editor->currentPanel, -1);
+    for (juce::Component* panel : { (juce::Component*) &editor->drumPanel, (juce::Component*) &editor->bassPanel,
+                                    (juce::Component*) &editor->chordPanel, (juce::Component*) &editor->tonePanel })
+        EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(editor->tinsel.isVisible());
+    EXPECT_EQ(editor->echoTimeAttachment, nullptr);
+    EXPECT_EQ(editor->lastEchoSync, -1);
+    for (auto* bank : { &editor->rhythmTabs, &editor->bassTabs, &editor->chordTabs, &editor->toneTabs })
+        EXPECT_TRUE(allVisible(*bank));
+    EXPECT_EQ(editor->rhythmTabs.size(), 16);
+    EXPECT_EQ(editor->bassTabs.size(), 8);
+    EXPECT_EQ(editor->chordTabs.size(), 8);
+    EXPECT_EQ(editor->toneTabs.size(), 16);
+    EXPECT_EQ(editor->keyboard.getLowestVisibleKey(), 48);
+    EXPECT_FLOAT_EQ(editor->keyboard.getKeyWidth(), static_cast<float>(1052 / 29.0));
+}
+
+TEST_F(EditorFixture, EveryControlSitsAtItsRectangle)
+{
+    for (const auto& row : kPlacements)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.get(*editor)->getBounds(), row.bounds);
+    }
+}
+
+TEST_F(EditorFixture, BanksFillTwoRowsWithTheirColours)
+{
+    struct Bank
+    {
+        const char* name;
+        juce::OwnedArray<TabButton>* tabs;
+        int firstX;
+    };
+    const Bank banks[] = { { "rhythm", &editor->rhythmTabs, 34 }, { "bass", &editor->bassTabs, 378 },
+                           { "chord", &editor->chordTabs, 570 }, { "tone", &editor->toneTabs, 762 } };
+    for (const auto& bank : banks)
+    {
+        const int half = bank.tabs->size() / 2;
+        for (int i = 0; i < bank.tabs->size(); ++i)
+        {
+            SCOPED_TRACE(juce::String(bank.name) + " tab " + juce::String(i));
+            const auto* tab = (*bank.tabs)[i];
+            EXPECT_EQ(tab->getBounds(), juce::Rectangle<int>(bank.firstX + 38 * (i % half), i < half ? 126 : 202, 36, 76));
+            EXPECT_EQ(tab->topRow, i < half);
+            EXPECT_FALSE(tab->getClickingTogglesState());
+        }
+    }
+    const auto& rhythms = VX::factoryRhythms();
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(editor->rhythmTabs[i]->colourCode, rhythms[static_cast<size_t>(i)].style);
+        EXPECT_EQ(editor->rhythmTabs[i]->label, juce::String(rhythms[static_cast<size_t>(i)].name));
+    }
+    const juce::String toneColours = "iiirrrbbiirrbbbb";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(editor->toneTabs[i]->colourCode, static_cast<char>(toneColours[i])) << "tone tab " << i;
+    EXPECT_EQ(editor->bassTabs[2]->colourCode, 'r');
+    EXPECT_EQ(editor->chordTabs[7]->colourCode, 'b');
+}
+
+TEST_F(EditorFixture, ButtonsCarryTheirLabels)
+{
+    EXPECT_EQ(editor->variationButtons[2]->label, "VAR");
+    EXPECT_EQ(editor->variationButtons[2]->subLabel, "3");
+    EXPECT_EQ(editor->chordModeButtons[3]->label, "F.BASS");
+    EXPECT_EQ(editor->loopLengthButtons[0]->label, "8");
+    EXPECT_EQ(editor->loopLengthButtons[0]->subLabel, "BARS");
+    EXPECT_EQ(editor->harmonyButtons[2]->label, "3 NOTES");
+    EXPECT_EQ(editor->customButtons[0]->label, "CUSTOM");
+    EXPECT_EQ(editor->startButton.colour, juce::Colour(0xff8a3d48));
+    EXPECT_EQ(editor->startButton.ledColour, juce::Colour(0xffff4d3b));
+    for (auto* b : { &editor->tempoDownButton, &editor->tempoUpButton, &editor->tapButton })
+        EXPECT_FALSE(b->hasLed);
+    EXPECT_TRUE(editor->startButton.hasLed);
+    EXPECT_EQ(editor->drumPanel.title, "DRUMS  CUSTOM");
+}
+
+TEST_F(EditorFixture, OnePanelAtATime)
+{
+    for (int index = 0; index < 4; ++index)
+    {
+        SCOPED_TRACE(index);
+        editor->showPanel(index);
+        EXPECT_EQ(editor->currentPanel, index);
+        EXPECT_EQ(editor->drumPanel.isVisible(), index == 0);
+        EXPECT_EQ(editor->bassPanel.isVisible(), index == 1);
+        EXPECT_EQ(editor->chordPanel.isVisible(), index == 2);
+        EXPECT_EQ(editor->tonePanel.isVisible(), index == 3);
+        for (auto* bank : { &editor->rhythmTabs, &editor->bassTabs, &editor->chordTabs, &editor->toneTabs })
+            for (auto* tab : *bank)
+                EXPECT_FALSE(tab->isVisible());
+        for (auto* b : editor->customButtons)
+            EXPECT_FALSE(b->isVisible());
+        for (auto* b : editor->harmonyButtons)
+            EXPECT_FALSE(b->isVisible());
+        // The rest of the panel stays usable while an edit panel is open.
+        EXPECT_TRUE(editor->startButton.isVisible());
+        EXPECT_TRUE(editor->keyboard.isVisible());
+    }
+    editor->showPanel(-1);
+    EXPECT_EQ(editor->currentPanel, -1);
+    EXPECT_FALSE(editor->tonePanel.isVisible());
+    for (auto* bank : { &editor->rhythmTabs, &editor->bassTabs, &editor->chordTabs, &editor->toneTabs })
+        EXPECT_TRUE(allVisible(*bank));
+    EXPECT_TRUE(editor->customButtons[3]->isVisible());
+    EXPECT_TRUE(editor->harmonyButtons[0]->isVisible());
+}
+
+TEST_F(EditorFixture, CustomAndCloseButtonsSwitchPanels)
+{
+    click(*editor->customButtons[1]);
+    EXPECT_EQ(editor->currentPanel, 1);
+    EXPECT_TRUE(editor->bassPanel.isVisible());
+    click(editor->bassPanel.closeButton);
+    EXPECT_EQ(editor->currentPanel, -1);
+    EXPECT_FALSE(editor->bassPanel.isVisible());
+
+    // The bass panel's TONE opens the tone panel on the bass part; CUSTOM over the tones on the solo part.
+    editor->showPanel(1);
+    ASSERT_TRUE(editor->bassPanel.toneCallback);
+    editor->bassPanel.toneCallback();
+    EXPECT_EQ(editor->currentPanel, 3);
+    EXPECT_EQ(editor->tonePanel.part, 0);
+    editor->showPanel(-1);
+    click(*editor->customButtons[3]);
+    EXPECT_EQ(editor->currentPanel, 3);
+    EXPECT_EQ(editor->tonePanel.part, 2);
+    editor->chordPanel.toneCallback();
+    EXPECT_EQ(editor->tonePanel.part, 1);
+}
+
+TEST_F(EditorFixture, OnlyTheKeyboardTakesTheFocus)
+{
+    editor->keyboard.grabKeyboardFocus();
+    ASSERT_TRUE(editor->keyboard.hasKeyboardFocus(false));
+    for (juce::Component* c : { (juce::Component*) &editor->startButton, (juce::Component*) editor->rhythmTabs[3],
+                                (juce::Component*) &editor->drumsFader, (juce::Component*) &editor->echoLevelKnob,
+                                (juce::Component*) editor->harmonyButtons[1] })
+    {
+        click(*c);
+        EXPECT_TRUE(editor->keyboard.hasKeyboardFocus(false)) << c->getName();
+    }
+    for (auto* child : editor->getChildren())
+    {
+        if (child != &editor->keyboard)
+        {
+            EXPECT_FALSE(child->getWantsKeyboardFocus()) << child->getName();
+        }
+    }
+    EXPECT_FALSE(editor->drumPanel.closeButton.getWantsKeyboardFocus());
+    EXPECT_TRUE(editor->keyboard.getWantsKeyboardFocus());
+
+    // With nothing focused, the refresh hands the focus back to the keyboard.
+    editor->keyboard.giveAwayKeyboardFocus();
+    refresh();
+    EXPECT_TRUE(editor->keyboard.hasKeyboardFocus(false));
+}
+
+TEST_F(EditorFixture, SnapshotShowsThePanel)
+{
+    processor().parameters.getParameter("echoSync")->setValueNotifyingHost(1.0f);
+    refresh();
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    ASSERT_EQ(image.getWidth(), 1100);
+    ASSERT_EQ(image.getHeight(), 700);
+
+    juce::File file("/tmp/vexolin_editor.png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(out.openedOk());
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+
+    struct Pixel
+    {
+        const char* what;
+        int x, y;
+        juce::uint32 argb;
+    };
+    const Pixel pixels[] = {
+        { "header strip", 400, 85, 0xff655d55 },
+        { "rhythm bank well", 28, 280, 0xff1e1b19 },
+        { "tone bank well", 1070, 280, 0xff1e1b19 },
+        { "keyboard well", 20, 600, 0xff141210 },
+        { "section box name patch", 262, 378, 0xff8c8176 },
+    };
+    for (const auto& p : pixels)
+    {
+        SCOPED_TRACE(p.what);
+        EXPECT_EQ(image.getPixelAt(p.x, p.y).getARGB(), p.argb);
+    }
+    // The panel body is the gradient between its two colours; the LCD face is green.
+    const auto body = image.getPixelAt(6, 350);
+    EXPECT_NEAR(body.getRed(), 0x8c, 8);
+    const auto face = image.getPixelAt(editor->tempoLcd.getX() + 5, editor->tempoLcd.getBottom() - 6);
+    EXPECT_GT(face.getGreen(), face.getRed() + 40);
+    // A white key, with chord mode on its chord side is tinted.
+    const auto soloKey = image.getPixelAt(1000, 660);
+    EXPECT_GT(soloKey.getBlue(), 200);
+}
+
+TEST_F(EditorFixture, TimerRunsOnTheMessageLoop)
+{
+    editor->startTimer(33);
+    VXTest::pumpMessages(400);
+    EXPECT_GE(editor->tick, 5);
+    EXPECT_NE(editor->echoTimeAttachment, nullptr);
+    EXPECT_EQ(editor->tempoLcd.line1, "112");
+}
+
+TEST_F(EditorFixture, SplitMarkerOnlyWhileChordsAreRead)
+{
+    struct Case
+    {
+        const char* name;
+        float chordMode;
+        int looperState;
+        float split;
+        bool marker;
+    };
+    const Case cases[] = {
+        { "fingered", 2.0f, 0, 60.0f, true },
+        { "chord recognition off", 0.0f, 0, 60.0f, false },
+        { "looper plays back", 2.0f, 3, 60.0f, false },
+        { "split moved to 72", 1.0f, 0, 72.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        harness->set("chordMode", c.chordMode);
+        harness->set("split", c.split);
+        processor().uiLooperState = c.looperState;
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        const auto& k = editor->keyboard;
+        const int x = k.getX() + static_cast<int>(k.getKeyStartPosition(static_cast<int>(c.split)));
+        const auto pixel = image.getPixelAt(x, k.getY() - 10);
+        EXPECT_EQ(pixel.getARGB(), c.marker ? 0xffff5a3au : 0xff141210u);
+    }
+}
