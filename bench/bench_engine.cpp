@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 // Real-time factor of the whole engine at 48 kHz in 512-sample blocks: the counter "realtime" is
 // seconds of audio rendered per second of CPU time on one core.
 namespace
@@ -28,8 +32,18 @@ void holdChord(VX::Engine& e)
     e.detectCountdown = 1;
 }
 
+// The processor renders with denormals flushed to zero (as every plug-in host thread should); measure
+// the engine the same way.
+void flushDenormals()
+{
+#if defined(__SSE__)
+    _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ and DAZ
+#endif
+}
+
 void run(benchmark::State& state, VX::Engine& e)
 {
+    flushDenormals();
     std::vector<float> l(kBlock), r(kBlock);
     for (int i = 0; i < 200; ++i) // past the first steps and attacks
         e.process(l.data(), r.data(), kBlock);
