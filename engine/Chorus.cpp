@@ -48,7 +48,7 @@ void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noex
     // The sweep stays within 0..depth, so no tap ever reads closer than the 9 ms base.
     auto sweep = [depthSamples](float sine) noexcept { return (0.5f * sine + 0.5f) * depthSamples; };
 
-    lfo.setIncrement(increment);
+    lfo.setIncrement(0, increment);
     SineLfo wave = lfo; // a local copy: the line writes could otherwise alias it
 
     for (int k = 0; k < n; ++k)
@@ -57,18 +57,12 @@ void Chorus::process(float* L, float* R, int n, const FxSettings& settings) noex
         right.push(R[k]);
 
         // Four taps a quarter cycle apart, two short and two long, crossing between the channels.
-        const float a = SineLfo::kTwoPi * wave.currentPhase();
-        auto delay = [&](float from, float angle, SineLfo::Sine sine) noexcept {
-            return SineLfo::resolve(angle, sine, [&](float x) noexcept { return from + sweep(x); });
-        };
-        auto shifted = [&](float from, int j) noexcept {
-            const float o = kTapOffsets[j];
-            return delay(from, a + o, wave.sineAt(a + o, double(o), offsetSin[j], offsetCos[j]));
-        };
-        const float tap1 = left.read(delay(base, a, wave.sineAt(a)));
-        const float tap2 = right.read(shifted(longBase, 0));
-        const float tap3 = right.read(shifted(base, 1));
-        const float tap4 = left.read(shifted(longBase, 2));
+        const double s = wave.sine(), c = wave.cosine();
+        auto shifted = [&](int j) noexcept { return float(s * offsetCos[j] + c * offsetSin[j]); };
+        const float tap1 = left.read(base + sweep(float(s)));
+        const float tap2 = right.read(longBase + sweep(shifted(0)));
+        const float tap3 = right.read(base + sweep(shifted(1)));
+        const float tap4 = left.read(longBase + sweep(shifted(2)));
 
         const float A = (tap1 + tap2) / 2.0f;
         const float B = (tap3 + tap4) / 2.0f;

@@ -83,13 +83,18 @@ public:
         const float* data = buffer.data();
         for (int k = 0; k < m; ++k)
         {
-            double pos = double(index + k) - double(delays[k]);
-            pos = pos < 0.0 ? pos + length : pos;
-            const int i = int(pos);
+            // index + k - delay split into a whole and a fractional part, both exact in int and float:
+            // the same position and weight as working it out in double.
+            const float delay = delays[k];
+            const int whole = int(delay);
+            const float fraction = delay - float(whole);
+            int i = index + k - whole - (fraction > 0.0f ? 1 : 0);
+            const float weight = fraction > 0.0f ? 1.0f - fraction : 0.0f;
+            i = i < 0 ? i + length : i;
             const int j = i + 1 < length ? i + 1 : 0;
             const float a = data[i];
             const float b = data[j];
-            out[k] = a + (b - a) * float(pos - i);
+            out[k] = a + (b - a) * weight;
         }
     }
 

@@ -23,8 +23,7 @@ void Ensemble::prepare(double newSampleRate)
 void Ensemble::reset() noexcept
 {
     line.reset();
-    slowLfo.reset();
-    fastLfo.reset();
+    lfo.reset();
     stateL = stateR = 0.0f;
 }
 
@@ -44,33 +43,20 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         offsetSin[j] = std::sin(double(kTapOffsets[j]));
         offsetCos[j] = std::cos(double(kTapOffsets[j]));
     }
-    slowLfo.setIncrement(slowIncrement);
-    fastLfo.setIncrement(fastIncrement);
-    // Local copies: the line writes could otherwise alias them.
-    SineLfo slowWave = slowLfo, fastWave = fastLfo;
+    lfo.setIncrement(0, slowIncrement);
+    lfo.setIncrement(1, fastIncrement);
+    SineLfoBank<2> wave = lfo; // a local copy: the line writes could otherwise alias it
 
     for (int k = 0; k < n; ++k)
     {
         line.push((L[k] + R[k]) / 2.0f);
 
-        const float slow = SineLfo::kTwoPi * slowWave.currentPhase();
-        const float fast = SineLfo::kTwoPi * fastWave.currentPhase();
         float tap[3];
         for (int j = 0; j < 3; ++j)
         {
-            const float o = kTapOffsets[j];
-            const double shift = double(o);
-            const SineLfo::Sine s = slowWave.sineAt(slow + o, shift, offsetSin[j], offsetCos[j]);
-            const SineLfo::Sine f = fastWave.sineAt(fast + o, shift, offsetSin[j], offsetCos[j]);
-            auto delayOf = [&](float slowSine, float fastSine) noexcept {
-                return base + slowDepth * slowSine + fastDepth * fastSine;
-            };
-            // The library sines are needed only where their rounding could move the tap.
-            float delay = delayOf(s.nearest, f.nearest);
-            if (delayOf(s.other, f.nearest) != delay || delayOf(s.nearest, f.other) != delay
-                || delayOf(s.other, f.other) != delay)
-                delay = delayOf(std::sin(slow + o), std::sin(fast + o));
-            tap[j] = line.read(delay);
+            const float slowSine = float(wave.sine(0) * offsetCos[j] + wave.cosine(0) * offsetSin[j]);
+            const float fastSine = float(wave.sine(1) * offsetCos[j] + wave.cosine(1) * offsetSin[j]);
+            tap[j] = line.read(base + slowDepth * slowSine + fastDepth * fastSine);
         }
 
         // The middle tap is shared by both sides, the outer ones make the width.
@@ -83,10 +69,8 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;
         R[k] = R[k] * 0.309017f + stateR * 0.95105654f * 1.3f;
 
-        slowWave.advance();
-        fastWave.advance();
+        wave.advance();
     }
-    slowLfo = slowWave;
-    fastLfo = fastWave;
+    lfo = wave;
 }
 } // namespace VX

@@ -18,7 +18,7 @@ public:
 private:
     double sampleRate = 48000.0;
     DelayLine line;
-    SineLfo slowLfo, fastLfo;
+    SineLfoBank<2> lfo; // the slow sweep, then the fast one
     float stateL = 0.0f, stateR = 0.0f;       // output smoothing
     float smoothing = 1.0f;
 };

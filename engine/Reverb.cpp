@@ -52,8 +52,8 @@ void Reverb::prepare(double newSampleRate, int)
         length[i] = float(double(baseLength[i]) * scale);
         lineGain[i] = float(std::pow(10.0, -3.0 * double(length[i]) / (t60 * sampleRate)));
         energyLoss += 1.0 - double(lineGain[i]) * double(lineGain[i]);
-        lfo[i].setIncrement(float((0.37 + 0.0481 * j) / sampleRate));
-        lfo[i].setOffset(float(j));
+        lfo.setIncrement(j, float((0.37 + 0.0481 * j) / sampleRate));
+        lfo.setOffset(j, float(j));
     }
     // The shortest tap distance is the shortest centre less the 6 sample sweep; one sample of margin for
     // the interpolation's second tap.
@@ -80,8 +80,7 @@ void Reverb::reset() noexcept
     for (auto& line : lines)
         line.reset();
     damp.fill(0.0f);
-    for (auto& l : lfo)
-        l.reset();
+    lfo.reset();
     quietRun = quietNeeded;
 }
 
@@ -102,11 +101,10 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             sendL[k] = sendL[k] * dryGain + 0.0f;
             sendR[k] = sendR[k] * dryGain + 0.0f;
         }
+        SineLfoBank<kLines> sweep = lfo; // a local copy runs in registers
         for (int k = 0; k < n; ++k)
-            for (auto& l : lfo)
-                l.skipSample();
-        for (auto& l : lfo)
-            l.resume();
+            sweep.advance();
+        lfo = sweep;
         return;
     }
 
@@ -115,7 +113,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
     const float dry = dryGain, wetGain = outputGain;
 
     // Working copies: the writes below could otherwise alias the members and force reloads every sample.
-    std::array<SineLfo, kLines> sweep = lfo;
+    SineLfoBank<kLines> sweep = lfo;
     float centre[kLines], gain[kLines], d[kLines];
     for (int j = 0; j < kLines; ++j)
     {
@@ -143,21 +141,13 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
         }
 
         // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
-        // The eight phasors advance side by side: each one alone would wait on its own rotation every sample.
         float delay[kLines][kChunk];
         for (int k = 0; k < m; ++k)
+        {
             for (int j = 0; j < kLines; ++j)
-            {
-                const float angle = SineLfo::kTwoPi * sweep[std::size_t(j)].currentPhase() + float(j);
-                // The library's float sine (within 0.56 ulp), times 6 and rounded, lies within 4.4e-7 of
-                // 6 sin(angle): wherever the band of +-1e-6 around centre + 6 sin(angle) rounds to one
-                // float, that float is the delay the library gives. Elsewhere (a few samples in a hundred)
-                // the library is asked.
-                const double exact = double(centre[j]) + 6.0 * sweep[std::size_t(j)].sineOf(angle);
-                const float low = float(exact - 1e-6), high = float(exact + 1e-6);
-                delay[j][k] = low == high ? low : centre[j] + 6.0f * std::sin(angle);
-                sweep[std::size_t(j)].advance();
-            }
+                delay[j][k] = centre[j] + 6.0f * float(sweep.sine(j));
+            sweep.advance();
+        }
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 

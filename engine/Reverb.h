@@ -34,7 +34,7 @@ private:
     std::array<float, kLines> length {};      // modulation centre, samples
     std::array<float, kLines> lineGain {};    // per-pass loss for the decay time
     std::array<float, kLines> damp {};        // damping filter states
-    std::array<SineLfo, kLines> lfo {};       // length sweeps, each with its own rate and phase offset
+    SineLfoBank<kLines> lfo;                  // length sweeps, each with its own rate and phase offset
     // Samples in a row in which the input, the pre-delay output and every damping state were exactly 0.
     // Once that run covers the longest line, every line holds zeros and silence in gives silence out.
     int quietRun = 0;

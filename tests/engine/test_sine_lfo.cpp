@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-// The phasor must follow the sine of the float phase accumulator it replaces, for as long as a song plays,
-// and give the stages the very float sines they had from the library.
+// The phasor must follow the sine of the float phase accumulator it replaces for as long as a song plays,
+// without drifting away from it.
 TEST(SineLfo, FollowsTheSineOfItsFloatPhaseForTenMinutes)
 {
     struct Case
@@ -25,52 +25,63 @@ TEST(SineLfo, FollowsTheSineOfItsFloatPhaseForTenMinutes)
         { "rate change", 0.63, 2.0f, 3.9 },
     };
     const double rate = 48000.0;
-    const double quarterSin = std::sin(double(1.5708f)), quarterCos = std::cos(double(1.5708f));
     const long samples = long(600.0 * rate);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         VX::SineLfo lfo;
         float increment = float(c.hz / rate);
-        lfo.setIncrement(increment);
-        lfo.setOffset(c.offset);
+        lfo.setIncrement(0, increment);
+        lfo.setOffset(0, c.offset);
         lfo.reset();
         float phase = 0.0f; // the accumulator as the stages always ran it
-        double worst = 0.0;
-        long plain = 0; // angles whose library sine is certain without asking the library
+        double worst = 0.0, worstLastMinute = 0.0;
         for (long k = 0; k < samples; ++k)
         {
             if (c.changeTo > 0.0 && k == samples / 2)
             {
                 increment = float(c.changeTo / rate);
-                lfo.setIncrement(increment);
+                lfo.setIncrement(0, increment);
             }
-            const double angle = double(VX::SineLfo::kTwoPi) * double(phase) + double(c.offset);
-            worst = std::max({ worst, std::fabs(lfo.sine() - std::sin(angle)), std::fabs(lfo.cosine() - std::cos(angle)) });
             ASSERT_EQ(lfo.currentPhase(), phase) << "sample " << k;
-            // The stages' own float angles, straight and a quarter cycle on: exactly the library's sines.
-            // The stages' own float angles, straight and a quarter cycle on: the library's float sine is one
-            // of the two candidates, and the nearest one unless the candidates differ.
-            const float own = VX::SineLfo::kTwoPi * phase + c.offset;
-            const float quarter = own + 1.5708f;
-            const VX::SineLfo::Sine candidates[2] = {
-                lfo.sineAt(own), lfo.sineAt(quarter, double(1.5708f), quarterSin, quarterCos)
-            };
-            const float library[2] = { std::sin(own), std::sin(quarter) };
-            for (int i = 0; i < 2; ++i)
-            {
-                const auto& s = candidates[i];
-                ASSERT_TRUE(library[i] == s.nearest || library[i] == s.other) << "sample " << k;
-                if (s.other == s.nearest)
-                    ++plain;
-            }
+            const double angle = double(VX::SineLfo::kTwoPi) * double(phase) + double(c.offset);
+            const double error = std::max(std::fabs(lfo.sine() - std::sin(angle)), std::fabs(lfo.cosine() - std::cos(angle)));
+            worst = std::max(worst, error);
+            if (k >= samples - long(60.0 * rate))
+                worstLastMinute = std::max(worstLastMinute, error);
             lfo.advance();
             phase += increment;
             if (phase >= 1.0f)
                 phase -= 1.0f;
         }
         EXPECT_LT(worst, 1e-6);
-        EXPECT_GT(double(plain) / double(2 * samples), 0.7);
+        // Far below a float's resolution at the end as at the start: nothing accumulates.
+        EXPECT_LT(worstLastMinute, 1e-9);
+    }
+}
+
+// Lanes of one bank run independently, each exactly like a bank of its own.
+TEST(SineLfo, LanesOfABankMatchSingleLfos)
+{
+    VX::SineLfoBank<3> bank;
+    VX::SineLfo single[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        bank.setIncrement(j, float((0.37 + 0.0481 * j) / 48000.0));
+        bank.setOffset(j, float(j));
+        single[j].setIncrement(0, float((0.37 + 0.0481 * j) / 48000.0));
+        single[j].setOffset(0, float(j));
+    }
+    for (long k = 0; k < 200000; ++k)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            ASSERT_EQ(bank.sine(j), single[j].sine()) << "sample " << k;
+            ASSERT_EQ(bank.cosine(j), single[j].cosine()) << "sample " << k;
+        }
+        bank.advance();
+        for (auto& s : single)
+            s.advance();
     }
 }
 
