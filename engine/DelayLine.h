@@ -81,20 +81,34 @@ public:
     {
         const int length = int(buffer.size());
         const float* data = buffer.data();
-        for (int k = 0; k < m; ++k)
+        constexpr int kRun = 64;
+        int first[kRun], second[kRun];
+        float weight[kRun];
+        for (int start = 0; start < m; start += kRun)
         {
-            // index + k - delay split into a whole and a fractional part, both exact in int and float:
-            // the same position and weight as working it out in double.
-            const float delay = delays[k];
-            const int whole = int(delay);
-            const float fraction = delay - float(whole);
-            int i = index + k - whole - (fraction > 0.0f ? 1 : 0);
-            const float weight = fraction > 0.0f ? 1.0f - fraction : 0.0f;
-            i = i < 0 ? i + length : i;
-            const int j = i + 1 < length ? i + 1 : 0;
-            const float a = data[i];
-            const float b = data[j];
-            out[k] = a + (b - a) * weight;
+            const int count = std::min(kRun, m - start);
+            // Positions and weights first, in a loop of plain arithmetic that vectorises; the loads after.
+            for (int k = 0; k < count; ++k)
+            {
+                // index + k - delay split into a whole and a fractional part, both exact in int and float:
+                // the same position and weight as working it out in double.
+                const float delay = delays[start + k];
+                const int whole = int(delay);
+                const float fraction = delay - float(whole);
+                const int between = fraction > 0.0f ? 1 : 0;
+                int i = index + start + k - whole - between;
+                i = i < 0 ? i + length : i;
+                first[k] = i;
+                second[k] = i + 1 < length ? i + 1 : 0;
+                // A product rather than a choice between floats, which would keep the loop from vectorising.
+                weight[k] = (1.0f - fraction) * float(between);
+            }
+            for (int k = 0; k < count; ++k)
+            {
+                const float a = data[first[k]];
+                const float b = data[second[k]];
+                out[start + k] = a + (b - a) * weight[k];
+            }
         }
     }
 

@@ -42,33 +42,37 @@ void Limiter::reset() noexcept
 float Limiter::pushPeak(float level) noexcept
 {
     const int capacity = int(queueValue.size());
-    // An older value no larger than the new one can never be the maximum again.
-    while (queueCount > 0)
+    // Levels at or below the threshold never decide the gain (with the window's peak there the target is 1
+    // whatever it is exactly), so only louder ones enter the queue.
+    if (level > kThreshold)
     {
-        int back = queueHead + queueCount - 1;
-        if (back >= capacity)
-            back -= capacity;
-        if (queueValue[std::size_t(back)] > level)
-            break;
-        --queueCount;
+        // An older value no larger than the new one can never be the maximum again.
+        while (queueCount > 0)
+        {
+            int back = queueHead + queueCount - 1;
+            if (back >= capacity)
+                back -= capacity;
+            if (queueValue[std::size_t(back)] > level)
+                break;
+            --queueCount;
+        }
+        int slot = queueHead + queueCount;
+        if (slot >= capacity)
+            slot -= capacity;
+        queueValue[std::size_t(slot)] = level;
+        queueTime[std::size_t(slot)] = now;
+        ++queueCount;
     }
-    int slot = queueHead + queueCount;
-    if (slot >= capacity)
-        slot -= capacity;
-    queueValue[std::size_t(slot)] = level;
-    queueTime[std::size_t(slot)] = now;
-    ++queueCount;
 
-    // Drop what has left the window; the newest entry is always inside it, so the queue never empties.
-    while (queueTime[std::size_t(queueHead)] <= now - length)
+    // Drop what has left the window.
+    while (queueCount > 0 && queueTime[std::size_t(queueHead)] <= now - length)
     {
         if (++queueHead >= capacity)
             queueHead = 0;
         --queueCount;
     }
     ++now;
-    // The window starts filled with zeros; every level is >= 0, so those zeros never change the maximum.
-    return queueValue[std::size_t(queueHead)];
+    return queueCount > 0 ? queueValue[std::size_t(queueHead)] : 0.0f;
 }
 
 void Limiter::process(float* L, float* R, int n) noexcept
@@ -88,7 +92,7 @@ void Limiter::process(float* L, float* R, int n) noexcept
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
         if (gain > target)
             gain += (target - gain) * attack;
-        else
+        else if (gain != target) // at the target the release leaves the gain where it is
             gain = target + (gain - target) * release;
 
         const float delayedL = delayL[std::size_t(index)];

@@ -25,8 +25,9 @@ public:
     static constexpr float kThreshold = 0.891f; // about -1 dBFS
 
 private:
-    // Peak of the last `length` window values, kept as a queue of decreasing values with the time each
-    // entered. Gives the same maximum as scanning the whole window, at a constant cost per sample.
+    // Peak of the last `length` window values where it lies above the threshold, else 0; kept as a queue of
+    // decreasing values with the time each entered. Gives the same target gain as scanning the whole window,
+    // at a constant cost per sample.
     float pushPeak(float level) noexcept;
 
     int length = 8;

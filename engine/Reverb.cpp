@@ -18,17 +18,21 @@ constexpr float kInputSign[8] = {+1.0f, -1.0f, +1.0f, -1.0f, +1.0f, +1.0f, -1.0f
 constexpr float kNorm = 0.35355339f;
 
 // In-place Walsh-Hadamard transform in Sylvester order: element j becomes the sum over k of
-// (-1)^popcount(j & k) x v[k].
+// (-1)^popcount(j & k) x v[k]. Butterflies of width 1, 2 and 4, spelt out so they stay in registers.
 inline void hadamard8(float* v) noexcept
 {
-    for (int half = 1; half < 8; half *= 2)
-        for (int i = 0; i < 8; i += 2 * half)
-            for (int j = i; j < i + half; ++j)
-            {
-                const float a = v[j], b = v[j + half];
-                v[j] = a + b;
-                v[j + half] = a - b;
-            }
+    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const float b0 = a0 + a2, b2 = a0 - a2, b1 = a1 + a3, b3 = a1 - a3;
+    const float b4 = a4 + a6, b6 = a4 - a6, b5 = a5 + a7, b7 = a5 - a7;
+    v[0] = b0 + b4;
+    v[4] = b0 - b4;
+    v[1] = b1 + b5;
+    v[5] = b1 - b5;
+    v[2] = b2 + b6;
+    v[6] = b2 - b6;
+    v[3] = b3 + b7;
+    v[7] = b3 - b7;
 }
 } // namespace
 
@@ -101,10 +105,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             sendL[k] = sendL[k] * dryGain + 0.0f;
             sendR[k] = sendR[k] * dryGain + 0.0f;
         }
-        SineLfoBank<kLines> sweep = lfo; // a local copy runs in registers
-        for (int k = 0; k < n; ++k)
-            sweep.advance();
-        lfo = sweep;
+        lfo.skip(n);
         return;
     }
 
@@ -123,6 +124,10 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
         d[j] = damp[i];
     }
     int run = quietRun;
+    const float preDelayTap = preDelaySamples - 1.0f; // exact
+    const int preDelayAhead = int(preDelayTap);
+    float preDelayTaps[kChunk];
+    std::fill(preDelayTaps, preDelayTaps + kChunk, preDelayTap);
 
     // Chunks no longer than the shortest line delay: every tap a chunk reads was written before the chunk
     // began, so each line is read for the whole chunk first and written after, with the same values as
@@ -134,11 +139,20 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
         float* L = sendL + start;
         float* R = sendR + start;
         for (int k = 0; k < m; ++k)
-        {
             in[k] = (L[k] + R[k]) / 2.0f;
-            preDelay.push(in[k]);
-            x[k] = preDelay.read(preDelayRead);
+        if (m <= preDelayAhead)
+        {
+            // Read at distance d after a push is read at d - 1 before it: with the whole chunk older than
+            // that, the chunk is read first and written after.
+            preDelay.readAhead(preDelayTaps, x, m);
+            preDelay.write(in, m);
         }
+        else
+            for (int k = 0; k < m; ++k)
+            {
+                preDelay.push(in[k]);
+                x[k] = preDelay.read(preDelayRead);
+            }
 
         // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
         float delay[kLines][kChunk];

@@ -54,15 +54,16 @@ public:
     void advance() noexcept
     {
         // The lanes advance side by side, so the rotations vectorise and overlap.
-        bool stepChanged = false;
+        int stepChanged = 0;
         for (int j = 0; j < N; ++j)
         {
             float next = phase[j] + increment[j];
-            next = next >= 1.0f ? next - 1.0f : next;
+            // Less 1 or less 0 rather than a choice between floats, which would keep this from vectorising.
+            next -= float(next >= 1.0f);
             // Exact while no wrap happens: both phases lie within a factor of two of each other.
             d[j] = next - phase[j];
             phase[j] = next;
-            stepChanged |= d[j] != step[j];
+            stepChanged |= int(d[j] != step[j]);
         }
         for (int j = 0; j < N; ++j)
         {
@@ -81,6 +82,61 @@ public:
             for (int j = 0; j < N; ++j)
                 if (d[j] != step[j])
                     restart(j);
+        }
+    }
+
+    // The same as advance() count times, for a stage that skips its work on silence: only the phases run
+    // sample by sample; each phasor is set once, at its last restart, and rotated on from there.
+    void skip(int count) noexcept
+    {
+        int rotations[N];
+        float restartPhase[N];
+        bool restarted[N] = {}, newStep[N] = {};
+        for (int j = 0; j < N; ++j)
+            rotations[j] = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            const bool grid = ++clock == kSpan;
+            if (grid)
+                clock = 0;
+            for (int j = 0; j < N; ++j)
+            {
+                float next = phase[j] + increment[j];
+                next -= float(next >= 1.0f);
+                d[j] = next - phase[j];
+                phase[j] = next;
+                if (grid || d[j] != step[j])
+                {
+                    newStep[j] = newStep[j] || d[j] != step[j];
+                    step[j] = d[j];
+                    restarted[j] = true;
+                    restartPhase[j] = next;
+                    rotations[j] = 0;
+                }
+                else
+                    ++rotations[j];
+            }
+        }
+        for (int j = 0; j < N; ++j)
+        {
+            if (newStep[j])
+            {
+                const double a = double(kTwoPi) * double(step[j]);
+                stepSin[j] = std::sin(a);
+                stepCos[j] = std::cos(a);
+            }
+            if (restarted[j])
+            {
+                const double a = double(kTwoPi) * double(restartPhase[j]) + double(offset[j]);
+                s[j] = std::sin(a);
+                c[j] = std::cos(a);
+            }
+            for (int r = 0; r < rotations[j]; ++r)
+            {
+                const double rotated = s[j] * stepCos[j] + c[j] * stepSin[j];
+                c[j] = c[j] * stepCos[j] - s[j] * stepSin[j];
+                s[j] = rotated;
+            }
         }
     }
 

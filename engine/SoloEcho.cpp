@@ -63,11 +63,16 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
     if (silentInput && quietRun >= quietNeeded)
     {
         // Both lines and both damping states are exactly 0, so the return is exactly 0: only the send fade
-        // and the delay glide move on.
-        for (int k = 0; k < n; ++k)
+        // and the delay glide move on. Once a step leaves both where they are, so will every later one.
+        const bool settled = gain + (target - gain) * fade == gain
+                             && currentDelay + (delay - currentDelay) * glide == currentDelay;
+        for (int k = 0; k < n && !settled; ++k)
         {
             gain += (target - gain) * fade;
             currentDelay += (delay - currentDelay) * glide;
+        }
+        for (int k = 0; k < n; ++k)
+        {
             soloL[k] += 0.0f;
             soloR[k] += 0.0f;
         }

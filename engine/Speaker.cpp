@@ -44,13 +44,18 @@ void Speaker::process(float* L, float* R, int n) noexcept
         return;
     }
 
+    // The filters first, the saturation in a pass of its own: its samples do not depend on each other,
+    // so they overlap instead of waiting on the filter chain.
+    for (int k = 0; k < n; ++k)
+    {
+        L[k] = lowPassL.process(peakL.process(highPassL.process(L[k])));
+        R[k] = lowPassR.process(peakR.process(highPassR.process(R[k])));
+    }
     // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
     for (int k = 0; k < n; ++k)
     {
-        const float yL = lowPassL.process(peakL.process(highPassL.process(L[k])));
-        const float yR = lowPassR.process(peakR.process(highPassR.process(R[k])));
-        L[k] = std::tanh(1.2f * yL) / 1.2f;
-        R[k] = std::tanh(1.2f * yR) / 1.2f;
+        L[k] = std::tanh(1.2f * L[k]) / 1.2f;
+        R[k] = std::tanh(1.2f * R[k]) / 1.2f;
     }
 }
 } // namespace VX

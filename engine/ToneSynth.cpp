@@ -402,29 +402,56 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
     const float gL = b.gainL, gR = b.gainR;
 
     const std::size_t count = voices.size();
-    for (int k = 0; k < n; ++k)
+    constexpr int kSpan = 128;
+    float sum[kSpan];
+    for (int start = 0; start < n; start += kSpan)
     {
-        float sum = 0.0f;
-        for (std::size_t i = 0; i < count; ++i)
-            if (voices[i].active)
-                sum += renderVoice<W>(voices[i], fixedFilter[i], b);
-        const float s = sum * gain * 0.22f;
-
-        float value = s;
-        if (hold)
+        const int m = std::min(kSpan, n - start);
+        std::fill(sum, sum + m, 0.0f);
+        if (b.noisy)
         {
-            holdPhase += holdStep;
-            if (holdPhase >= 1.0f)
-            {
-                holdPhase -= 1.0f;
-                holdValue = s;
-            }
-            value = holdValue;
+            // The voices draw from one noise source in turn, sample by sample.
+            for (int k = 0; k < m; ++k)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (voices[i].active)
+                        sum[k] += renderVoice<W>(voices[i], fixedFilter[i], b);
         }
-        if (quantise)
-            value = roundHalfAway(std::clamp(value, -1.0f, 1.0f) * q) / q;
-        L[k] += value * gL;
-        R[k] += value * gR;
+        else
+        {
+            // Voice by voice, each on a local copy: the samples of one voice depend on each other only
+            // through a few states, so the work of successive samples overlaps. The sums are added in the
+            // same voice order as sample by sample.
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                if (!voices[i].active)
+                    continue;
+                Voice v = voices[i];
+                const FilterCoefficients fixed = fixedFilter[i];
+                for (int k = 0; k < m && v.active; ++k)
+                    sum[k] += renderVoice<W>(v, fixed, b);
+                voices[i] = v;
+            }
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            const float s = sum[k] * gain * 0.22f;
+            float value = s;
+            if (hold)
+            {
+                holdPhase += holdStep;
+                if (holdPhase >= 1.0f)
+                {
+                    holdPhase -= 1.0f;
+                    holdValue = s;
+                }
+                value = holdValue;
+            }
+            if (quantise)
+                value = roundHalfAway(std::clamp(value, -1.0f, 1.0f) * q) / q;
+            L[start + k] += value * gL;
+            R[start + k] += value * gR;
+        }
     }
 }
 

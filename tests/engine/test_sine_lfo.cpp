@@ -85,6 +85,39 @@ TEST(SineLfo, LanesOfABankMatchSingleLfos)
     }
 }
 
+// Skipping silent stretches of any length leaves every lane exactly where advancing sample by sample does.
+TEST(SineLfo, SkippingMatchesAdvancing)
+{
+    VX::SineLfoBank<2> skipped, stepped;
+    for (auto* bank : { &skipped, &stepped })
+    {
+        bank->setIncrement(0, float(0.37 / 48000.0));
+        bank->setIncrement(1, float(30.0 / 48000.0)); // wraps often
+        bank->setOffset(1, 3.0f);
+    }
+    const int runs[] = { 1, 7, 63, 64, 65, 200, 512, 3 };
+    for (int round = 0; round < 300; ++round)
+    {
+        const int run = runs[round % 8];
+        if (round == 150)
+            for (auto* bank : { &skipped, &stepped })
+                bank->setIncrement(0, float(2.5 / 48000.0));
+        if (round % 3 == 0)
+            skipped.skip(run);
+        else
+            for (int k = 0; k < run; ++k)
+                skipped.advance();
+        for (int k = 0; k < run; ++k)
+            stepped.advance();
+        for (int j = 0; j < 2; ++j)
+        {
+            ASSERT_EQ(skipped.currentPhase(j), stepped.currentPhase(j)) << "round " << round;
+            ASSERT_EQ(skipped.sine(j), stepped.sine(j)) << "round " << round;
+            ASSERT_EQ(skipped.cosine(j), stepped.cosine(j)) << "round " << round;
+        }
+    }
+}
+
 // Reading a run ahead and writing it afterwards gives exactly what reading and writing sample by sample gives.
 TEST(DelayLine, RunsMatchSampleBySampleReadThenWrite)
 {
