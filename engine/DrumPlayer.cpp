@@ -1,4 +1,5 @@
 #include "DrumPlayer.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,9 +137,7 @@ void DrumPlayer::render(float* L, float* R, int n) noexcept
         bool still = true;
         for (float y : lowpassState)
             still = still && y == 0.0f;
-        for (int k = 0; k < n && still; ++k)
-            still = L[k] == 0.0f && R[k] == 0.0f;
-        if (still)
+        if (still && isSilent(L, R, n))
         {
             for (int k = 0; k < n; ++k)
                 L[k] = R[k] = 0.0f;

@@ -1,4 +1,5 @@
 #include "Reverb.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,10 +94,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
     if (n <= 0)
         return;
 
-    bool silentInput = true;
-    for (int k = 0; k < n; ++k)
-        silentInput = silentInput && sendL[k] == 0.0f && sendR[k] == 0.0f;
-    if (silentInput && quietRun >= quietNeeded)
+    if (quietRun >= quietNeeded && isSilent(sendL, sendR, n))
     {
         // Every line, the pre-delay and the damping states are exactly 0: the output is exactly 0 too. The
         // LFOs keep running as they would have.

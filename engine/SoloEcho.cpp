@@ -1,4 +1,5 @@
 #include "SoloEcho.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,11 +57,8 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
     const float dry = float(std::cos(kFeedbackCrossfade * kHalfPi));
     const float returnGain = std::clamp(p.level, 0.0f, 1.0f) * 0.9f;
 
-    bool silentInput = true;
-    for (int k = 0; k < n; ++k)
-        silentInput = silentInput && soloL[k] == 0.0f && soloR[k] == 0.0f;
     const int quietNeeded = left.size();
-    if (silentInput && quietRun >= quietNeeded)
+    if (quietRun >= quietNeeded && isSilent(soloL, soloR, n))
     {
         // Both lines and both damping states are exactly 0, so the return is exactly 0: only the send fade
         // and the delay glide move on. Once a step leaves both where they are, so will every later one.

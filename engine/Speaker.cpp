@@ -1,4 +1,5 @@
 #include "Speaker.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +36,7 @@ void Speaker::process(float* L, float* R, int n) noexcept
     bool still = true;
     for (const Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
         still = still && f->s1 == 0.0f && f->s2 == 0.0f;
-    for (int k = 0; k < n && still; ++k)
-        still = L[k] == 0.0f && R[k] == 0.0f;
-    if (still)
+    if (still && isSilent(L, R, n))
     {
         for (int k = 0; k < n; ++k)
             L[k] = R[k] = 0.0f;
