@@ -1,4 +1,5 @@
 #include "ToneSynth.h"
+#include "FastSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,13 +255,13 @@ inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase
     }
     else if constexpr (W == kWaveSine)
     {
-        out = std::sin(kTwoPi * p);
+        out = FastSine::sin(kTwoPi * p);
     }
     else if constexpr (W == kWaveFm)
     {
         fmPhase += b.fmRatio * inc;
         wrapPhase(fmPhase);
-        out = std::sin(kTwoPi * p + fmDepth * std::sin(kTwoPi * float(fmPhase)));
+        out = FastSine::sin(kTwoPi * p + fmDepth * FastSine::sin(kTwoPi * float(fmPhase)));
     }
     phase += inc;
     wrapPhase(phase);
@@ -268,8 +269,8 @@ inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase
 }
 } // namespace
 
-template <int W>
-float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b)
+// Steps of a sample that only move the pitch: time, glide, slide and vibrato. Returns the increment.
+inline double ToneSynth::advancePitch(Voice& v, const Block& b)
 {
     v.time += b.dt;
 
@@ -297,14 +298,21 @@ float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Bl
             ratio = std::exp2(m / 12.0f);
     }
     const double inc = std::min(double(v.freq * ratio) * b.dt, 0.45);
+    return inc;
+}
+
+template <int W>
+float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b)
+{
+    const double inc = advancePitch(v, b);
 
     float osc;
     if constexpr (W == kWaveOrgan)
     {
         const float p = float(v.phase1);
         const float p2 = float(v.phase2);
-        osc = 0.5f * (b.bar16 * std::sin(kTwoPi * p2) + b.bar8 * std::sin(kTwoPi * p)
-                      + b.bar4 * std::sin(2.0f * kTwoPi * p) + b.bar223 * std::sin(3.0f * kTwoPi * p));
+        osc = 0.5f * (b.bar16 * FastSine::sin(kTwoPi * p2) + b.bar8 * FastSine::sin(kTwoPi * p)
+                      + b.bar4 * FastSine::sin(2.0f * kTwoPi * p) + b.bar223 * FastSine::sin(3.0f * kTwoPi * p));
         v.phase1 += inc;
         wrapPhase(v.phase1);
         v.phase2 += inc * 0.5;
@@ -322,6 +330,12 @@ float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Bl
     if (b.noisy)
         osc += b.noise * noiseState.nextBipolar() * 3.0f;
 
+    return finishVoice(v, osc, fixed, b);
+}
+
+// Everything after the oscillator: automatic release, envelopes and the low-pass. Returns the voice's sample.
+inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b)
+{
     if (v.holdSamples > 0 && --v.holdSamples == 0)
         v.stage = kRelease;
 
@@ -379,6 +393,121 @@ float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Bl
     return v.amp * low * v.velocity;
 }
 
+// The sequential part of a span of sine-based voice samples: pitch and phases, with the arguments of every
+// sine written out. FM also writes its modulator arguments and depths, the depth following the FM envelope
+// as the voice will move it.
+template <int W>
+void ToneSynth::advanceSines(Voice& voice, const Block& b, int m, SineSpan& span)
+{
+    // A local copy, which the stores into the span cannot alias, lets the phases stay in registers.
+    Voice v = voice;
+    float fmEnvLevel = v.fmEnvLevel;
+    for (int k = 0; k < m; ++k)
+    {
+        const double inc = advancePitch(v, b);
+        if constexpr (W == kWaveOrgan)
+        {
+            const float p = float(v.phase1);
+            const float p2 = float(v.phase2);
+            span.argument[0][k] = kTwoPi * p2;
+            span.argument[1][k] = kTwoPi * p;
+            span.argument[2][k] = 2.0f * kTwoPi * p;
+            span.argument[3][k] = 3.0f * kTwoPi * p;
+            v.phase1 += inc;
+            wrapPhase(v.phase1);
+            v.phase2 += inc * 0.5;
+            wrapPhase(v.phase2);
+        }
+        else
+        {
+            if constexpr (W == kWaveFm)
+            {
+                span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
+                fmEnvLevel *= b.fmEnvCoef;
+                if (fmEnvLevel < kEnvelopeFloor)
+                    fmEnvLevel = 0.0f;
+            }
+            auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
+                if constexpr (W == kWaveFm)
+                {
+                    fmPhase += b.fmRatio * oscInc;
+                    wrapPhase(fmPhase);
+                    span.modulator[o][k] = kTwoPi * float(fmPhase);
+                }
+                span.argument[o][k] = kTwoPi * float(phase);
+                phase += oscInc;
+                wrapPhase(phase);
+            };
+            oscillator(0, v.phase1, v.fmPhase[0], inc);
+            if (b.detuned)
+                oscillator(1, v.phase2, v.fmPhase[1], inc * b.detuneRatio);
+            if (b.layered)
+                oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45));
+        }
+    }
+    voice = v;
+}
+
+// A sine, organ or FM voice over a span of at most kSpan samples, in passes: the phase work sample by sample,
+// then the sines over whole arrays (which the compiler turns into vector code), then the rest sample by
+// sample. Gives the same samples as renderVoice one at a time.
+template <int W>
+void ToneSynth::renderSineSpan(Voice& voice, const FilterCoefficients& fixed, const Block& b, float* sum, int m)
+{
+    SineSpan span;
+    const Voice start = voice;
+    // A local copy, which the stores into sum cannot alias, keeps the envelope and filter in registers.
+    Voice v = voice;
+    advanceSines<W>(v, b, m, span);
+
+    for (int o = 0; o < 4; ++o)
+    {
+        if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
+            continue;
+        if constexpr (W == kWaveFm)
+        {
+            FastSine::sin(span.modulator[o], span.value[o], m);
+            for (int k = 0; k < m; ++k)
+                span.argument[o][k] += span.depth[k] * span.value[o][k];
+        }
+        FastSine::sin(span.argument[o], span.value[o], m);
+    }
+
+    for (int k = 0; k < m; ++k)
+    {
+        float osc;
+        if constexpr (W == kWaveOrgan)
+        {
+            osc = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
+                          + b.bar223 * span.value[3][k]);
+        }
+        else
+        {
+            osc = span.value[0][k];
+            if (b.detuned)
+                osc = (osc + span.value[1][k]) * 0.6f;
+            if (b.layered)
+                osc += b.octaveUp * span.value[2][k];
+        }
+        sum[k] += finishVoice(v, osc, fixed, b);
+        if (!v.active)
+        {
+            // The voice ended on this sample: its phases stop here, as they would have sample by sample.
+            v.time = start.time;
+            v.freq = start.freq;
+            v.slide = start.slide;
+            v.phase1 = start.phase1;
+            v.phase2 = start.phase2;
+            v.phase3 = start.phase3;
+            for (int o = 0; o < 3; ++o)
+                v.fmPhase[o] = start.fmPhase[o];
+            advanceSines<W>(v, b, k + 1, span);
+            break;
+        }
+    }
+    voice = v;
+}
+
 template <int W>
 void ToneSynth::render(const Block& b, float* L, float* R, int n)
 {
@@ -402,7 +531,6 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
     const float gL = b.gainL, gR = b.gainR;
 
     const std::size_t count = voices.size();
-    constexpr int kSpan = 128;
     float sum[kSpan];
     for (int start = 0; start < n; start += kSpan)
     {
@@ -427,8 +555,11 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
                     continue;
                 Voice v = voices[i];
                 const FilterCoefficients fixed = fixedFilter[i];
-                for (int k = 0; k < m && v.active; ++k)
-                    sum[k] += renderVoice<W>(v, fixed, b);
+                if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
+                    renderSineSpan<W>(v, fixed, b, sum, m);
+                else
+                    for (int k = 0; k < m && v.active; ++k)
+                        sum[k] += renderVoice<W>(v, fixed, b);
                 voices[i] = v;
             }
         }

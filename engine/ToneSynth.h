@@ -83,8 +83,27 @@ private:
         float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     };
 
+    // Voices without noise are rendered voice by voice over spans of this many samples.
+    static constexpr int kSpan = 128;
+
+    // Sine arguments and values of a voice over a span: per oscillator (main, detuned, octave-up), or per
+    // drawbar for the organ; FM adds its modulator arguments and depths.
+    struct SineSpan
+    {
+        float argument[4][kSpan];
+        float value[4][kSpan];
+        float modulator[3][kSpan];
+        float depth[kSpan];
+    };
+
+    double advancePitch(Voice& v, const Block& b);
     template <int W>
     float renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b);
+    float finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b);
+    template <int W>
+    void advanceSines(Voice& v, const Block& b, int m, SineSpan& span);
+    template <int W>
+    void renderSineSpan(Voice& v, const FilterCoefficients& fixed, const Block& b, float* sum, int m);
     template <int W>
     void render(const Block& b, float* L, float* R, int n);
 
