@@ -44,6 +44,20 @@ CustomPanel::CustomPanel(VexolinProcessor& p, const juce::String& panelTitle)
     };
 }
 
+void CustomPanel::makeBarButtons(juce::OwnedArray<SmallButton>& buttons, int& shownBar, juce::String& stateText)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* b = buttons.add(new SmallButton("BAR " + juce::String(i + 1)));
+        addChildComponent(b);
+        b->onClick = [&shownBar, &stateText, i]
+        {
+            shownBar = i;
+            stateText = {};
+        };
+    }
+}
+
 void CustomPanel::paint(juce::Graphics& g)
 {
     // The well's rounded corners show the panel body colour around them.

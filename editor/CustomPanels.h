@@ -39,6 +39,11 @@ public:
     VexolinProcessor& processor;
     juce::String title;
     SmallButton closeButton { "CLOSE" };
+
+protected:
+    // BAR 1 and BAR 2 of a two-bar pattern, hidden until the pattern has two bars. A click shows that
+    // bar and clears the state text, so the next refresh redraws the controls.
+    void makeBarButtons(juce::OwnedArray<SmallButton>& buttons, int& shownBar, juce::String& stateText);
 };
 
 // Custom drum patterns of the current rhythm: steps of one drum in one section, bar by bar; in tune

@@ -60,16 +60,7 @@ DrumPanel::DrumPanel(VexolinProcessor& p, const juce::String& panelTitle)
         b->onClick = [this, i] { chooseKit(i); };
     }
 
-    for (int i = 0; i < 2; ++i)
-    {
-        auto* b = barButtons.add(new SmallButton("BAR " + juce::String(i + 1)));
-        addChildComponent(b);
-        b->onClick = [this, i]
-        {
-            bar = i;
-            stateKey = {};
-        };
-    }
+    makeBarButtons(barButtons, bar, stateKey);
 
     addAndMakeVisible(twoBarsButton);
     addAndMakeVisible(clearButton);

@@ -62,16 +62,7 @@ LinePanel::LinePanel(VexolinProcessor& p, int linePart)
         b->onClick = [this, i] { chooseVariation(i); };
     }
 
-    for (int i = 0; i < 2; ++i)
-    {
-        auto* b = barButtons.add(new SmallButton("BAR " + juce::String(i + 1)));
-        addChildComponent(b);
-        b->onClick = [this, i]
-        {
-            bar = i;
-            stateKey = {};
-        };
-    }
+    makeBarButtons(barButtons, bar, stateKey);
 
     addAndMakeVisible(twoBarsButton);
     addAndMakeVisible(clearButton);
