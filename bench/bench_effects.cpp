@@ -1,10 +1,10 @@
-#include "Chorus.h"
-#include "Ensemble.h"
-#include "Limiter.h"
-#include "Reverb.h"
-#include "SoloEcho.h"
-#include "Speaker.h"
-#include "Xorshift.h"
+#include "dsp/Xorshift.h"
+#include "effects/Chorus.h"
+#include "effects/Ensemble.h"
+#include "effects/Limiter.h"
+#include "effects/Reverb.h"
+#include "effects/SoloEcho.h"
+#include "effects/Speaker.h"
 
 #include "../tests/support/ReferenceLimiter.h"
 

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "arranger/Engine.h"
 
 #include <benchmark/benchmark.h>
 

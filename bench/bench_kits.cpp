@@ -1,6 +1,6 @@
-#include "DrumPlayer.h"
-#include "KitSynthesis.h"
-#include "Kits.h"
+#include "sound/DrumPlayer.h"
+#include "sound/KitSynthesis.h"
+#include "sound/Kits.h"
 
 #include <benchmark/benchmark.h>
 

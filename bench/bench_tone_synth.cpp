@@ -1,4 +1,4 @@
-#include "ToneSynth.h"
+#include "sound/ToneSynth.h"
 
 #include <benchmark/benchmark.h>
 

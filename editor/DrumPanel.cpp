@@ -1,8 +1,8 @@
 #include "CustomPanels.h"
 #include "PanelStyle.h"
 
-#include <Kits.h>
-#include <Rhythms.h>
+#include <content/Rhythms.h>
+#include <sound/Kits.h>
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include <Rhythms.h>
+#include <content/Rhythms.h>
 
 #include <cmath>
 

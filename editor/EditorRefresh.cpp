@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include <Chords.h>
-#include <Demos.h>
+#include <content/Chords.h>
+#include <content/Demos.h>
 
 #include <algorithm>
 #include <cmath>

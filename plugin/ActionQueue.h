@@ -1,5 +1,5 @@
 #pragma once
-#include <Chords.h>
+#include <content/Chords.h>
 
 #include <array>
 #include <atomic>

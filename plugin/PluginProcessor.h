@@ -1,9 +1,9 @@
 #pragma once
 #include "ActionQueue.h"
 
-#include <Engine.h>
-#include <EngineSettings.h>
-#include <Overrides.h>
+#include <arranger/Engine.h>
+#include <arranger/EngineSettings.h>
+#include <arranger/Overrides.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

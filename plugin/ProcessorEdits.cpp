@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
-#include <Patterns.h>
-#include <Rhythms.h>
-#include <Tones.h>
+#include <content/Patterns.h>
+#include <content/Rhythms.h>
+#include <content/Tones.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "SongState.h"
 
-#include <Kits.h>
-#include <Rhythms.h>
+#include <content/Rhythms.h>
+#include <sound/Kits.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
-#include <Engine.h>
-#include <Overrides.h>
-#include <Tones.h>
+#include <arranger/Engine.h>
+#include <arranger/Overrides.h>
+#include <content/Tones.h>
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "EditorHarness.h"
 
-#include <Rhythms.h>
+#include <content/Rhythms.h>
 
 #include <functional>
 

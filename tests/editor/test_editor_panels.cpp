@@ -7,8 +7,8 @@
 #include "PluginProcessor.h"
 #include "ProcessorHarness.h"
 
-#include <Rhythms.h>
-#include <Tones.h>
+#include <content/Rhythms.h>
+#include <content/Tones.h>
 
 #include <gtest/gtest.h>
 

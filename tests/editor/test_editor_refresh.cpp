@@ -1,8 +1,8 @@
 #include "EditorHarness.h"
 
-#include <Chords.h>
-#include <Demos.h>
-#include <Tones.h>
+#include <content/Chords.h>
+#include <content/Demos.h>
+#include <content/Tones.h>
 
 using VXTest::EditorFixture;
 using VXTest::ProcessorHarness;

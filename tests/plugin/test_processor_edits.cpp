@@ -4,9 +4,9 @@
 
 #include <AudioMeasure.h>
 
-#include <Kits.h>
-#include <Patterns.h>
-#include <Rhythms.h>
+#include <content/Patterns.h>
+#include <content/Rhythms.h>
+#include <sound/Kits.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <AudioMeasure.h>
 
-#include <Kits.h>
+#include <sound/Kits.h>
 
 #include <gtest/gtest.h>
 

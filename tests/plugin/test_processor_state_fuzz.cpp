@@ -5,8 +5,8 @@
 #include "ProcessorHarness.h"
 #include "SongStateSamples.h"
 
-#include <Rhythms.h>
-#include <Xorshift.h>
+#include <content/Rhythms.h>
+#include <dsp/Xorshift.h>
 
 #include <gtest/gtest.h>
 

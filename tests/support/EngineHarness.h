@@ -1,5 +1,5 @@
 #pragma once
-#include "Engine.h"
+#include "arranger/Engine.h"
 
 #include <algorithm>
 #include <initializer_list>

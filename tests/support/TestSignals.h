@@ -1,5 +1,5 @@
 #pragma once
-#include "Xorshift.h"
+#include "dsp/Xorshift.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,0 +1,654 @@
+#include "sound/ToneSynth.h"
+#include "dsp/FastSine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VX
+{
+namespace
+{
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 6.28318530717959f;
+constexpr double kTwoPiD = 6.283185307179586;
+
+// Level below which a voice has faded out.
+constexpr float kSilentLevel = 0.0002f;
+
+// Envelope levels this small no longer change a cutoff or an FM index in float; stopping them at zero
+// keeps them out of the slow denormal range on long notes.
+constexpr float kEnvelopeFloor = 1e-20f;
+
+// Phases stay in 0..1 by their fractional part, so even an increment of a cycle or more cannot run away.
+inline void wrapPhase(double& phase)
+{
+    if (phase >= 1.0 || phase < 0.0)
+        phase -= std::floor(phase);
+}
+
+// std::round (halves away from zero, the sign of a zero kept) without the library call, which cannot be
+// inlined without SSE4.1: exact for |v| < 2^23, and the quantiser never goes beyond 2^15.
+inline float roundHalfAway(float v)
+{
+    if (!(std::fabs(v) < 8388608.0f))
+        return std::round(v);
+    const float whole = float(int(v));
+    const float frac = v - whole;
+    return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
+}
+
+// Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
+inline float blep(float x, float inc)
+{
+    if (x < inc)
+    {
+        const float u = x / inc;
+        return 2.0f * u - u * u - 1.0f;
+    }
+    if (x > 1.0f - inc)
+    {
+        const float u = (x - 1.0f) / inc;
+        return u * u + 2.0f * u + 1.0f;
+    }
+    return 0.0f;
+}
+} // namespace
+
+struct ToneSynth::Block
+{
+    double dt = 0.0;
+    float dtf = 0.0f;
+
+    bool glide = false;
+    float glideCoef = 0.0f;
+
+    bool vibrato = false;
+    float vibRate = 0.0f, vibDepth = 0.0f, vibDelay = 0.0f;
+
+    float pulseWidth = 0.5f;
+    bool detuned = false;
+    double detuneRatio = 1.0;
+    bool layered = false;
+    float octaveUp = 0.0f;
+    float bar16 = 0.0f, bar8 = 0.0f, bar4 = 0.0f, bar223 = 0.0f;
+    double fmRatio = 1.0;
+    float fmIndex = 0.0f;
+    bool noisy = false;
+    float noise = 0.0f;
+
+    float attackStep = 0.0f;
+    float sustain = 0.0f;
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float filterEnvCoef = 0.0f;
+    float fmEnvCoef = 0.0f;
+
+    float cutoff = 0.0f, keyTrack = 0.0f, filterEnv = 0.0f, maxCutoff = 0.0f;
+    bool filterMoves = false;
+    float k = 0.0f;
+
+    float gainL = 0.0f, gainR = 0.0f;
+};
+
+ToneSynth::ToneSynth(int voiceCount)
+    : voices((std::size_t) std::max(0, voiceCount)), fixedFilter((std::size_t) std::max(0, voiceCount))
+{
+    tone.name.reserve(kNameCapacity);
+}
+
+void ToneSynth::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (auto& v : voices)
+    {
+        v.active = false;
+        v.amp = 0.0f;
+        v.svf[0] = v.svf[1] = 0.0f;
+    }
+    holdValue = 0.0f;
+}
+
+void ToneSynth::setTone(const ToneDef& def)
+{
+    // The name goes into the capacity reserved at construction: assign never reallocates when it fits.
+    tone.name.assign(def.name, 0, std::min(def.name.size(), tone.name.capacity()));
+    tone.wave = def.wave;
+    tone.pulseWidth = def.pulseWidth;
+    tone.detune = def.detune;
+    tone.bar16 = def.bar16;
+    tone.bar8 = def.bar8;
+    tone.bar4 = def.bar4;
+    tone.bar223 = def.bar223;
+    tone.fmRatio = def.fmRatio;
+    tone.fmIndex = def.fmIndex;
+    tone.fmDecay = def.fmDecay;
+    tone.noise = def.noise;
+    tone.attack = def.attack;
+    tone.decay = def.decay;
+    tone.sustain = def.sustain;
+    tone.release = def.release;
+    tone.cutoff = def.cutoff;
+    tone.keyTrack = def.keyTrack;
+    tone.filterEnv = def.filterEnv;
+    tone.filterDecay = def.filterDecay;
+    tone.resonance = def.resonance;
+    tone.vibRate = def.vibRate;
+    tone.vibDepth = def.vibDepth;
+    tone.vibDelay = def.vibDelay;
+    tone.romRate = def.romRate;
+    tone.bits = def.bits;
+    tone.octave = def.octave;
+    tone.gain = def.gain;
+    tone.glide = def.glide;
+    tone.chorus = def.chorus;
+    tone.ensemble = def.ensemble;
+    tone.octaveUp = def.octaveUp;
+}
+
+float ToneSynth::notePitch(int note, int octave)
+{
+    return 440.0f * std::exp2(float(note + 12 * octave - 69) / 12.0f);
+}
+
+void ToneSynth::noteOn(int note, float velocity, int holdSamples)
+{
+    if (voices.empty())
+        return;
+
+    const float pitch = notePitch(note, tone.octave);
+    Voice* chosen = nullptr;
+    bool restart = false;
+
+    if (mono)
+    {
+        chosen = &voices[0];
+        chosen->targetFreq = pitch;
+        chosen->slide = 0.0f;
+        // With glide the new note starts from the pitch that is sounding.
+        if (!(glideTime > 0.0f && chosen->active))
+        {
+            chosen->freq = pitch;
+            restart = !chosen->active;
+        }
+    }
+    else
+    {
+        for (auto& v : voices)
+            if (v.active && v.note == note)
+            {
+                chosen = &v;
+                break;
+            }
+        if (chosen == nullptr)
+            for (auto& v : voices)
+                if (!v.active)
+                {
+                    chosen = &v;
+                    break;
+                }
+        if (chosen == nullptr)
+            for (auto& v : voices)
+                if (v.stage == kRelease && (chosen == nullptr || v.serial < chosen->serial))
+                    chosen = &v;
+        if (chosen == nullptr)
+            for (auto& v : voices)
+                if (chosen == nullptr || v.serial < chosen->serial)
+                    chosen = &v;
+        restart = !chosen->active;
+        chosen->targetFreq = chosen->freq = pitch;
+        chosen->slide = 0.0f;
+    }
+
+    Voice& v = *chosen;
+    // A voice taken over while it sounds keeps its level and phases: its attack starts from where it is.
+    if (restart)
+    {
+        v.amp = 0.0f;
+        v.svf[0] = v.svf[1] = 0.0f;
+        v.phase1 = v.phase2 = v.phase3 = 0.0;
+        v.fmPhase[0] = v.fmPhase[1] = v.fmPhase[2] = 0.0;
+    }
+    v.note = note;
+    v.velocity = velocity;
+    v.holdSamples = holdSamples;
+    v.held = holdSamples < 0;
+    v.stage = kAttack;
+    v.filterEnvLevel = 1.0f;
+    v.time = 0.0;
+    v.fmEnvLevel = 1.0f;
+    v.active = true;
+    v.serial = ++serialCounter;
+}
+
+namespace
+{
+float cutoffHz(const ToneSynth::Block& b, int note, float filterEnvLevel)
+{
+    float fc = b.cutoff * std::exp2(b.keyTrack * float(note - 60) / 12.0f + filterEnvLevel * b.filterEnv);
+    fc = std::min(fc, b.maxCutoff);
+    if (fc < 30.0f)
+        fc = 30.0f;
+    return fc;
+}
+
+// One oscillator of wave W: value at the current phase, then the phase advances by inc.
+template <int W>
+inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase, double inc, float fmDepth)
+{
+    const float p = float(phase);
+    const float fi = float(inc);
+    float out = 0.0f;
+    if constexpr (W == kWavePulse)
+    {
+        float q = p - b.pulseWidth;
+        if (q < 0.0f)
+            q += 1.0f;
+        out = (p < b.pulseWidth ? 1.0f : -1.0f) + blep(p, fi) - blep(q, fi) - (2.0f * b.pulseWidth - 1.0f);
+    }
+    else if constexpr (W == kWaveSaw)
+    {
+        out = 2.0f * p - 1.0f - blep(p, fi);
+    }
+    else if constexpr (W == kWaveTri)
+    {
+        out = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+    }
+    else if constexpr (W == kWaveSine)
+    {
+        out = FastSine::sin(kTwoPi * p);
+    }
+    else if constexpr (W == kWaveFm)
+    {
+        fmPhase += b.fmRatio * inc;
+        wrapPhase(fmPhase);
+        out = FastSine::sin(kTwoPi * p + fmDepth * FastSine::sin(kTwoPi * float(fmPhase)));
+    }
+    phase += inc;
+    wrapPhase(phase);
+    return out;
+}
+} // namespace
+
+// Steps of a sample that only move the pitch: time, glide, slide and vibrato. Returns the increment.
+inline double ToneSynth::advancePitch(Voice& v, const Block& b)
+{
+    v.time += b.dt;
+
+    if (b.glide)
+    {
+        v.freq += (v.targetFreq - v.freq) * b.glideCoef;
+    }
+    else if (v.slide > 0.0f)
+    {
+        v.freq += (v.targetFreq - v.freq) * v.slide;
+        if (std::fabs(v.targetFreq - v.freq) < 0.01f)
+        {
+            v.freq = v.targetFreq;
+            v.slide = 0.0f;
+        }
+    }
+
+    float ratio = 1.0f;
+    if (b.vibrato && v.time > double(b.vibDelay))
+    {
+        // Depth fades in over 0.3 s; the sine's argument stays in double so the rate holds on long notes.
+        const float depth = b.vibDepth * float(std::min(1.0, (v.time - double(b.vibDelay)) / 0.3));
+        const float m = float(std::sin(kTwoPiD * double(b.vibRate) * v.time)) * depth;
+        if (m != 0.0f)
+            ratio = std::exp2(m / 12.0f);
+    }
+    const double inc = std::min(double(v.freq * ratio) * b.dt, 0.45);
+    return inc;
+}
+
+template <int W>
+float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b)
+{
+    const double inc = advancePitch(v, b);
+
+    float osc;
+    if constexpr (W == kWaveOrgan)
+    {
+        const float p = float(v.phase1);
+        const float p2 = float(v.phase2);
+        osc = 0.5f * (b.bar16 * FastSine::sin(kTwoPi * p2) + b.bar8 * FastSine::sin(kTwoPi * p)
+                      + b.bar4 * FastSine::sin(2.0f * kTwoPi * p) + b.bar223 * FastSine::sin(3.0f * kTwoPi * p));
+        v.phase1 += inc;
+        wrapPhase(v.phase1);
+        v.phase2 += inc * 0.5;
+        wrapPhase(v.phase2);
+    }
+    else
+    {
+        const float fmDepth = W == kWaveFm ? b.fmIndex * (0.33f + 0.67f * v.fmEnvLevel) : 0.0f;
+        osc = oscillate<W>(b, v.phase1, v.fmPhase[0], inc, fmDepth);
+        if (b.detuned)
+            osc = (osc + oscillate<W>(b, v.phase2, v.fmPhase[1], inc * b.detuneRatio, fmDepth)) * 0.6f;
+        if (b.layered)
+            osc += b.octaveUp * oscillate<W>(b, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45), fmDepth);
+    }
+    if (b.noisy)
+        osc += b.noise * noiseState.nextBipolar() * 3.0f;
+
+    return finishVoice(v, osc, fixed, b);
+}
+
+// Everything after the oscillator: automatic release, envelopes and the low-pass. Returns the voice's sample.
+inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b)
+{
+    if (v.holdSamples > 0 && --v.holdSamples == 0)
+        v.stage = kRelease;
+
+    bool ended = false;
+    if (v.stage == kAttack)
+    {
+        v.amp += b.attackStep;
+        if (v.amp >= 1.0f)
+        {
+            v.amp = 1.0f;
+            v.stage = kDecay;
+        }
+    }
+    else if (v.stage == kDecay)
+    {
+        v.amp = b.sustain + (v.amp - b.sustain) * b.decayCoef;
+        ended = b.sustain <= 0.0f && v.amp < kSilentLevel;
+    }
+    else
+    {
+        v.amp *= b.releaseCoef;
+        ended = v.amp < kSilentLevel;
+    }
+    if (ended)
+    {
+        v.active = false;
+        v.amp = 0.0f;
+        return 0.0f;
+    }
+
+    v.filterEnvLevel *= b.filterEnvCoef;
+    if (v.filterEnvLevel < kEnvelopeFloor)
+        v.filterEnvLevel = 0.0f;
+    v.fmEnvLevel *= b.fmEnvCoef;
+    if (v.fmEnvLevel < kEnvelopeFloor)
+        v.fmEnvLevel = 0.0f;
+
+    // Trapezoidal state-variable low-pass.
+    float a1 = fixed.a1, a2 = fixed.a2, a3 = fixed.a3;
+    if (b.filterMoves)
+    {
+        const float g = std::tan(kPi * cutoffHz(b, v.note, v.filterEnvLevel) * b.dtf);
+        a1 = 1.0f / (1.0f + g * (g + b.k));
+        a2 = g * a1;
+        a3 = g * a2;
+    }
+    float& ic1eq = v.svf[0];
+    float& ic2eq = v.svf[1];
+    const float d = osc - ic2eq;
+    const float band = a1 * ic1eq + a2 * d;
+    const float low = ic2eq + a2 * ic1eq + a3 * d;
+    ic1eq = 2.0f * band - ic1eq;
+    ic2eq = 2.0f * low - ic2eq;
+
+    return v.amp * low * v.velocity;
+}
+
+// The sequential part of a span of sine-based voice samples: pitch and phases, with the arguments of every
+// sine written out. FM also writes its modulator arguments and depths, the depth following the FM envelope
+// as the voice will move it.
+template <int W>
+void ToneSynth::advanceSines(Voice& voice, const Block& b, int m, SineSpan& span)
+{
+    // A local copy, which the stores into the span cannot alias, lets the phases stay in registers.
+    Voice v = voice;
+    float fmEnvLevel = v.fmEnvLevel;
+    for (int k = 0; k < m; ++k)
+    {
+        const double inc = advancePitch(v, b);
+        if constexpr (W == kWaveOrgan)
+        {
+            const float p = float(v.phase1);
+            const float p2 = float(v.phase2);
+            span.argument[0][k] = kTwoPi * p2;
+            span.argument[1][k] = kTwoPi * p;
+            span.argument[2][k] = 2.0f * kTwoPi * p;
+            span.argument[3][k] = 3.0f * kTwoPi * p;
+            v.phase1 += inc;
+            wrapPhase(v.phase1);
+            v.phase2 += inc * 0.5;
+            wrapPhase(v.phase2);
+        }
+        else
+        {
+            if constexpr (W == kWaveFm)
+            {
+                span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
+                fmEnvLevel *= b.fmEnvCoef;
+                if (fmEnvLevel < kEnvelopeFloor)
+                    fmEnvLevel = 0.0f;
+            }
+            auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
+                if constexpr (W == kWaveFm)
+                {
+                    fmPhase += b.fmRatio * oscInc;
+                    wrapPhase(fmPhase);
+                    span.modulator[o][k] = kTwoPi * float(fmPhase);
+                }
+                span.argument[o][k] = kTwoPi * float(phase);
+                phase += oscInc;
+                wrapPhase(phase);
+            };
+            oscillator(0, v.phase1, v.fmPhase[0], inc);
+            if (b.detuned)
+                oscillator(1, v.phase2, v.fmPhase[1], inc * b.detuneRatio);
+            if (b.layered)
+                oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45));
+        }
+    }
+    voice = v;
+}
+
+// A sine, organ or FM voice over a span of at most kSpan samples, in passes: the phase work sample by sample,
+// then the sines over whole arrays (which the compiler turns into vector code), then the rest sample by
+// sample. Gives the same samples as renderVoice one at a time.
+template <int W>
+void ToneSynth::renderSineSpan(Voice& voice, const FilterCoefficients& fixed, const Block& b, float* sum, int m)
+{
+    SineSpan span;
+    const Voice start = voice;
+    // A local copy, which the stores into sum cannot alias, keeps the envelope and filter in registers.
+    Voice v = voice;
+    advanceSines<W>(v, b, m, span);
+
+    for (int o = 0; o < 4; ++o)
+    {
+        if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
+            continue;
+        if constexpr (W == kWaveFm)
+        {
+            FastSine::sin(span.modulator[o], span.value[o], m);
+            for (int k = 0; k < m; ++k)
+                span.argument[o][k] += span.depth[k] * span.value[o][k];
+        }
+        FastSine::sin(span.argument[o], span.value[o], m);
+    }
+
+    for (int k = 0; k < m; ++k)
+    {
+        float osc;
+        if constexpr (W == kWaveOrgan)
+        {
+            osc = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
+                          + b.bar223 * span.value[3][k]);
+        }
+        else
+        {
+            osc = span.value[0][k];
+            if (b.detuned)
+                osc = (osc + span.value[1][k]) * 0.6f;
+            if (b.layered)
+                osc += b.octaveUp * span.value[2][k];
+        }
+        sum[k] += finishVoice(v, osc, fixed, b);
+        if (!v.active)
+        {
+            // The voice ended on this sample: its phases stop here, as they would have sample by sample.
+            v.time = start.time;
+            v.freq = start.freq;
+            v.slide = start.slide;
+            v.phase1 = start.phase1;
+            v.phase2 = start.phase2;
+            v.phase3 = start.phase3;
+            for (int o = 0; o < 3; ++o)
+                v.fmPhase[o] = start.fmPhase[o];
+            advanceSines<W>(v, b, k + 1, span);
+            break;
+        }
+    }
+    voice = v;
+}
+
+template <int W>
+void ToneSynth::render(const Block& b, float* L, float* R, int n)
+{
+    // Without a filter envelope the cutoff of a voice cannot change within the call.
+    if (!b.filterMoves)
+        for (std::size_t i = 0; i < voices.size(); ++i)
+            if (voices[i].active)
+            {
+                const float g = std::tan(kPi * cutoffHz(b, voices[i].note, 0.0f) * b.dtf);
+                FilterCoefficients& c = fixedFilter[i];
+                c.a1 = 1.0f / (1.0f + g * (g + b.k));
+                c.a2 = g * c.a1;
+                c.a3 = g * c.a2;
+            }
+
+    const bool hold = tone.romRate > 0.0f;
+    const float holdStep = hold ? float(double(tone.romRate) / sampleRate) : 0.0f;
+    const bool quantise = tone.bits < 16;
+    const float q = tone.bits >= 2 ? float((1 << (tone.bits - 1)) - 1) : 1.0f;
+    const float gain = tone.gain;
+    const float gL = b.gainL, gR = b.gainR;
+
+    const std::size_t count = voices.size();
+    float sum[kSpan];
+    for (int start = 0; start < n; start += kSpan)
+    {
+        const int m = std::min(kSpan, n - start);
+        std::fill(sum, sum + m, 0.0f);
+        if (b.noisy)
+        {
+            // The voices draw from one noise source in turn, sample by sample.
+            for (int k = 0; k < m; ++k)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (voices[i].active)
+                        sum[k] += renderVoice<W>(voices[i], fixedFilter[i], b);
+        }
+        else
+        {
+            // Voice by voice, each on a local copy: the samples of one voice depend on each other only
+            // through a few states, so the work of successive samples overlaps. The sums are added in the
+            // same voice order as sample by sample.
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                if (!voices[i].active)
+                    continue;
+                Voice v = voices[i];
+                const FilterCoefficients fixed = fixedFilter[i];
+                if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
+                    renderSineSpan<W>(v, fixed, b, sum, m);
+                else
+                    for (int k = 0; k < m && v.active; ++k)
+                        sum[k] += renderVoice<W>(v, fixed, b);
+                voices[i] = v;
+            }
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            const float s = sum[k] * gain * 0.22f;
+            float value = s;
+            if (hold)
+            {
+                holdPhase += holdStep;
+                if (holdPhase >= 1.0f)
+                {
+                    holdPhase -= 1.0f;
+                    holdValue = s;
+                }
+                value = holdValue;
+            }
+            if (quantise)
+                value = roundHalfAway(std::clamp(value, -1.0f, 1.0f) * q) / q;
+            L[start + k] += value * gL;
+            R[start + k] += value * gR;
+        }
+    }
+}
+
+void ToneSynth::process(float* L, float* R, int n, float pan)
+{
+    bool anyActive = false;
+    for (const auto& v : voices)
+        anyActive = anyActive || v.active;
+    if (!anyActive && std::fabs(holdValue) < 1e-12f)
+        return;
+
+    Block b;
+    // Constant power, unity in the centre.
+    const float angle = (pan + 1.0f) * kPi / 4.0f;
+    b.gainL = 1.4142f * std::cos(angle);
+    b.gainR = 1.4142f * std::sin(angle);
+    b.dt = 1.0 / sampleRate;
+    b.dtf = float(b.dt);
+    b.glide = glideTime > 0.0f;
+    b.glideCoef = b.glide ? float(1.0 - std::exp(-b.dt / double(glideTime))) : 0.0f;
+    b.vibrato = tone.vibDepth > 0.0f;
+    b.vibRate = tone.vibRate;
+    b.vibDepth = tone.vibDepth;
+    b.vibDelay = tone.vibDelay;
+    // Widths from a song state are taken as written; outside 0..1 the step correction would explode.
+    b.pulseWidth = std::clamp(tone.pulseWidth, 0.0f, 1.0f);
+    b.detuned = tone.detune != 0.0f;
+    b.detuneRatio = double(std::exp2(tone.detune / 1200.0f));
+    b.layered = tone.octaveUp > 0.0f;
+    b.octaveUp = tone.octaveUp;
+    b.bar16 = tone.bar16;
+    b.bar8 = tone.bar8;
+    b.bar4 = tone.bar4;
+    b.bar223 = tone.bar223;
+    b.fmRatio = double(tone.fmRatio);
+    b.fmIndex = tone.fmIndex;
+    b.noisy = tone.noise > 0.0f;
+    b.noise = tone.noise;
+    b.attackStep = b.dtf / std::max(tone.attack, 0.001f);
+    b.sustain = tone.sustain;
+    b.decayCoef = float(std::exp(-b.dt / double(std::max(0.4f * tone.decay, 0.005f))));
+    b.releaseCoef = float(std::exp(-b.dt / double(std::max(0.35f * tone.release, 0.005f))));
+    b.filterEnvCoef = float(std::exp(-b.dt / double(std::max(tone.filterDecay, 0.005f))));
+    b.fmEnvCoef = float(std::exp(-b.dt / double(std::max(tone.fmDecay, 0.005f))));
+    b.cutoff = tone.cutoff;
+    b.keyTrack = tone.keyTrack;
+    b.filterEnv = tone.filterEnv;
+    b.maxCutoff = float(0.42 * sampleRate);
+    b.filterMoves = tone.filterEnv != 0.0f;
+    b.k = 2.0f - 1.9f * std::clamp(tone.resonance, 0.0f, 0.95f);
+
+    switch (tone.wave)
+    {
+        case kWavePulse: render<kWavePulse>(b, L, R, n); break;
+        case kWaveSaw:   render<kWaveSaw>(b, L, R, n); break;
+        case kWaveTri:   render<kWaveTri>(b, L, R, n); break;
+        case kWaveSine:  render<kWaveSine>(b, L, R, n); break;
+        case kWaveOrgan: render<kWaveOrgan>(b, L, R, n); break;
+        case kWaveFm:    render<kWaveFm>(b, L, R, n); break;
+        default:         render<-1>(b, L, R, n); break;
+    }
+
+    bool stillActive = false;
+    for (const auto& v : voices)
+        stillActive = stillActive || v.active;
+    if (!stillActive)
+        holdValue = 0.0f;
+}
+} // namespace VX

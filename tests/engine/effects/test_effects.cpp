@@ -1,0 +1,248 @@
+#include "effects/Chorus.h"
+#include "effects/Ensemble.h"
+#include "effects/Limiter.h"
+#include "effects/Reverb.h"
+#include "effects/SoloEcho.h"
+#include "effects/Speaker.h"
+
+#include "AllocationCounter.h"
+#include "AudioMeasure.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr double kRate = 48000.0;
+
+double dB(double ratio) { return 20.0 * std::log10(ratio); }
+
+double rmsBetween(const std::vector<float>& x, double fromSeconds, double toSeconds)
+{
+    const auto from = std::size_t(fromSeconds * kRate), to = std::size_t(toSeconds * kRate);
+    return VXTest::rms(x.data() + from, to - from);
+}
+
+template <typename Stage>
+void renderInBlocks(Stage&& process, std::vector<float>& L, std::vector<float>& R, int block = 512)
+{
+    for (std::size_t o = 0; o < L.size(); o += std::size_t(block))
+        process(L.data() + o, R.data() + o, int(std::min<std::size_t>(std::size_t(block), L.size() - o)));
+}
+} // namespace
+
+// ---- Chorus ----
+
+TEST(Chorus, MixBalancesDryAndWetAtEqualPower)
+{
+    // A click shows the dry gain alone (the shortest tap is 9 ms away); a steady level, once the lines are
+    // full, shows dry plus wet, the wet raised by 1.25.
+    struct Case { float mix; float dry; float wet; };
+    const Case cases[] = {{0.0f, 1.0f, 0.0f}, {0.45f, 0.7604f, 0.6494f}, {1.0f, 0.0f, 1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mix);
+        VX::FxSettings settings;
+        settings.mix = c.mix;
+        VX::Chorus chorus;
+        chorus.prepare(kRate);
+        std::vector<float> L(4800, 0.0f), R(4800, 0.0f);
+        L[0] = R[0] = 1.0f;
+        chorus.process(L.data(), R.data(), 4800, settings);
+        EXPECT_NEAR(L[0], c.dry, 1e-4f);
+        EXPECT_NEAR(R[0], c.dry, 1e-4f);
+        if (c.wet > 0.0f)
+        {
+            EXPECT_GE(VXTest::firstAbove(L.data() + 1, 4799, 1e-6f) + 1, long(0.009 * kRate)) << "no tap before 9 ms";
+        }
+
+        std::vector<float> dcL(9600, 1.0f), dcR(9600, 1.0f);
+        chorus.reset();
+        chorus.process(dcL.data(), dcR.data(), 9600, settings);
+        EXPECT_NEAR(dcL.back(), c.dry + c.wet * 1.25f, 2e-4f);
+        EXPECT_NEAR(dcR.back(), c.dry + c.wet * 1.25f, 2e-4f);
+    }
+}
+
+TEST(Chorus, WidthZeroMakesTheWetPartMono)
+{
+    const std::vector<float> input = VXTest::noise(24000, 0.5f);
+    for (float width : {0.0f, 0.8f})
+    {
+        SCOPED_TRACE(width);
+        VX::FxSettings settings;
+        settings.width = width;
+        VX::Chorus chorus;
+        chorus.prepare(kRate);
+        std::vector<float> L = input, R(input.size(), 0.0f); // hard left
+        renderInBlocks([&](float* l, float* r, int n) { chorus.process(l, r, n, settings); }, L, R);
+
+        // What differs between the channels beyond the dry part is the wet side signal.
+        const float dry = 0.7604f;
+        std::vector<float> side(L.size());
+        for (std::size_t i = 0; i < L.size(); ++i)
+            side[i] = L[i] - R[i] - dry * input[i];
+        const double sideLevel = VXTest::rms(side.data() + 4800, side.size() - 4800);
+        if (width == 0.0f)
+            EXPECT_LT(sideLevel, 1e-4);
+        else
+            EXPECT_GT(sideLevel, 0.05);
+    }
+}
+
+// ---- Ensemble ----
+
+TEST(Ensemble, TurnsAHardLeftInputIntoStereo)
+{
+    VX::Ensemble ensemble;
+    ensemble.prepare(kRate);
+    std::vector<float> L = VXTest::sine(48000, 440.0, kRate, 0.5f), R(48000, 0.0f);
+    renderInBlocks([&](float* l, float* r, int n) { ensemble.process(l, r, n, 0.0f); }, L, R);
+    const double left = rmsBetween(L, 0.2, 1.0), right = rmsBetween(R, 0.2, 1.0);
+    EXPECT_GT(right, 0.5 * left);
+    EXPECT_GT(right, 0.1);
+    // The two sides come from different taps, so they are not the same signal.
+    std::vector<float> difference(L.size());
+    for (std::size_t i = 0; i < L.size(); ++i)
+        difference[i] = L[i] - R[i];
+    EXPECT_GT(rmsBetween(difference, 0.2, 1.0), 0.1 * left);
+}
+
+TEST(Ensemble, FloatArgumentChangesNothing)
+{
+    VX::Ensemble a, b;
+    a.prepare(kRate);
+    b.prepare(kRate);
+    std::vector<float> L1 = VXTest::noise(9600, 0.5f, 1u), R1 = VXTest::noise(9600, 0.5f, 2u);
+    std::vector<float> L2 = L1, R2 = R1;
+    a.process(L1.data(), R1.data(), 9600, 0.0f);
+    b.process(L2.data(), R2.data(), 9600, 0.9f);
+    EXPECT_EQ(L1, L2);
+    EXPECT_EQ(R1, R2);
+}
+
+// ---- Reverb ----
+
+TEST(Reverb, TailRingsOnAfterTheSendStopsAndDiesAway)
+{
+    VX::Reverb reverb;
+    reverb.prepare(kRate, 512);
+    // 100 ms of noise into the send, then nothing for 3 s.
+    std::vector<float> L(std::size_t(3.1 * kRate), 0.0f);
+    const std::vector<float> burst = VXTest::noise(4800, 0.5f);
+    std::copy(burst.begin(), burst.end(), L.begin());
+    std::vector<float> R = L;
+    renderInBlocks([&](float* l, float* r, int n) { reverb.process(l, r, n); }, L, R);
+
+    // Nothing but a trace of the dry send (cos 90 degrees in floating point) during the 10 ms pre-delay.
+    EXPECT_LT(VXTest::peak(L.data(), 479), 1e-12f);
+    EXPECT_GT(VXTest::peak(L.data(), 4800), 0.01f);
+
+    const double early = rmsBetween(L, 0.3, 0.4), late = rmsBetween(L, 0.8, 0.9);
+    EXPECT_GT(early, 1e-3) << "the tail continues with nothing sent";
+    // A room of about one second: between 45 and 100 dB per second of decay.
+    const double decayPerSecond = dB(early / late) / 0.5;
+    EXPECT_GT(decayPerSecond, 45.0);
+    EXPECT_LT(decayPerSecond, 100.0);
+    EXPECT_LT(VXTest::peak(L.data() + std::size_t(2.5 * kRate), std::size_t(0.6 * kRate)), 1e-6f);
+}
+
+TEST(Reverb, MonoSendComesBackAsDecorrelatedStereo)
+{
+    VX::Reverb reverb;
+    reverb.prepare(kRate, 512);
+    std::vector<float> L = VXTest::noise(48000, 0.3f), R = L;
+    renderInBlocks([&](float* l, float* r, int n) { reverb.process(l, r, n); }, L, R);
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    for (std::size_t i = 9600; i < L.size(); ++i)
+    {
+        lr += double(L[i]) * R[i];
+        ll += double(L[i]) * L[i];
+        rr += double(R[i]) * R[i];
+    }
+    EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.5);
+    EXPECT_NEAR(dB(std::sqrt(ll / rr)), 0.0, 1.5) << "both sides equally loud";
+}
+
+// ---- Speaker ----
+
+TEST(Speaker, ShapesTheSpectrumLikeASmallCabinet)
+{
+    // High-pass at 110 Hz (Q 0.7, so -3 dB at its corner), +3.5 dB presence peak at 1900 Hz, low-pass at
+    // 7 kHz (Q 0.7). Quiet sines stay in the linear part of the saturation.
+    struct Case { double hz; double expectedDb; };
+    const Case cases[] = {{30.0, -22.6}, {110.0, -3.1}, {300.0, 0.0}, {1900.0, 3.47}, {7000.0, -2.85}, {16000.0, -21.85}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hz);
+        VX::Speaker speaker;
+        speaker.prepare(kRate);
+        const std::vector<float> in = VXTest::sine(48000, c.hz, kRate, 0.01f);
+        std::vector<float> L = in, R = in;
+        renderInBlocks([&](float* l, float* r, int n) { speaker.process(l, r, n); }, L, R);
+        EXPECT_NEAR(dB(rmsBetween(L, 0.5, 1.0) / rmsBetween(in, 0.5, 1.0)), c.expectedDb, 0.15);
+        EXPECT_EQ(L, R);
+    }
+}
+
+TEST(Speaker, SaturatesLoudSignalsSoftlyBelowOneOverOnePointTwo)
+{
+    VX::Speaker speaker;
+    speaker.prepare(kRate);
+    std::vector<float> L = VXTest::sine(24000, 1000.0, kRate, 4.0f), R = L;
+    speaker.process(L.data(), R.data(), 24000);
+    const float p = VXTest::peak(L.data() + 4800, 19200);
+    EXPECT_LE(p, 1.0f / 1.2f);
+    EXPECT_GT(p, 0.8f);
+}
+
+TEST(Speaker, StaysStableAtLowSampleRates)
+{
+    // At 8 kHz the 7 kHz low-pass would sit above Nyquist; it is held at 0.45 x the rate instead.
+    VX::Speaker speaker;
+    speaker.prepare(8000.0);
+    std::vector<float> L = VXTest::noise(16000, 0.5f), R = L;
+    speaker.process(L.data(), R.data(), 16000);
+    for (float v : L)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LT(VXTest::peak(L), 1.0f);
+}
+
+// ---- All stages on the audio thread ----
+
+TEST(EffectStages, ProcessingAllocatesNothing)
+{
+    VX::Chorus chorus;
+    VX::Ensemble ensemble;
+    VX::SoloEcho echo;
+    VX::Reverb reverb;
+    VX::Speaker speaker;
+    VX::Limiter limiter;
+    chorus.prepare(kRate);
+    ensemble.prepare(kRate);
+    echo.prepare(kRate, 512);
+    reverb.prepare(kRate, 512);
+    speaker.prepare(kRate);
+    limiter.prepare(kRate);
+    const VX::FxSettings fx;
+    VX::EchoParams echoParams;
+    echoParams.on = true;
+    std::vector<float> L = VXTest::noise(512, 2.0f, 5u), R = VXTest::noise(512, 2.0f, 6u);
+
+    VXTest::AllocationCounter counter;
+    for (int block = 0; block < 400; ++block)
+    {
+        echoParams.on = (block / 50) % 2 == 0;
+        echoParams.sync = (block / 100) % 2 == 0;
+        chorus.process(L.data(), R.data(), 512, fx);
+        ensemble.process(L.data(), R.data(), 512, 0.0f);
+        echo.process(L.data(), R.data(), 512, echoParams);
+        reverb.process(L.data(), R.data(), 512);
+        speaker.process(L.data(), R.data(), 512);
+        limiter.process(L.data(), R.data(), 512);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
