@@ -55,6 +55,16 @@ double referenceLevel(int soloTone)
     return rms(render(*e, 4800).left);
 }
 
+// A value handed to a field, and what the field must hold afterwards.
+template <typename Record>
+struct LimitCase
+{
+    const char* name;
+    float Record::*field;
+    float value;
+    float expected;
+};
+
 struct SettingField
 {
     const char* name;
@@ -105,13 +115,7 @@ TEST(EngineLimits, ABadSettingCostsAtMostItsOwnBlock)
 
 TEST(EngineLimits, ANonFiniteSettingTakesItsDefaultAndAHugeOneItsLimit)
 {
-    struct Case
-    {
-        const char* name;
-        float VX::EngineSettings::*field;
-        float value;
-        float expected;
-    };
+    using Case = LimitCase<VX::EngineSettings>;
     const Case cases[] = {
         { "NaN volume",          &VX::EngineSettings::volume,      kNaN,     0.8f    },
         { "-inf drums",          &VX::EngineSettings::drums,       -kInf,    0.75f   },
@@ -219,13 +223,7 @@ TEST(EngineLimits, ABadToneFieldCostsAtMostItsOwnBlock)
 
 TEST(EngineLimits, ToneFieldsStayInThePanelsRange)
 {
-    struct Case
-    {
-        const char* name;
-        float VX::ToneDef::*field;
-        float value;
-        float expected;
-    };
+    using Case = LimitCase<VX::ToneDef>;
     const VX::ToneDef defaults;
     const Case cases[] = {
         { "NaN attack",         &VX::ToneDef::attack,     kNaN,     defaults.attack    },
