@@ -62,7 +62,23 @@ VX::EngineSettings VexolinProcessor::readSettings() const
     static constexpr float beats[7]   = { 0.25f, 1.0f / 3.0f, 0.5f, 0.75f, 1.0f, 1.5f, 2.0f };
 
     // StringRef lookups neither allocate nor lock, so the audio thread may call this.
-    const auto raw = [this](const char* name) { return parameters.getRawParameterValue(name)->load(); };
+    // Automation reaches the raw values unchecked. A NaN or an infinity reads as the parameter's default;
+    // a number an int cannot hold reads as the nearer end of the parameter's range, so that rounding
+    // stays defined. Other whole numbers are read unclamped: the engine limits them itself.
+    const auto raw = [this](const char* name) {
+        const auto& p = *parameters.getParameter(name);
+        const float v = parameters.getRawParameterValue(name)->load();
+        if (!std::isfinite(v))
+            return p.convertFrom0to1(p.getDefaultValue());
+        const auto& range = p.getNormalisableRange();
+        return std::fabs(v) < 1.0e9f ? v : std::clamp(v, range.start, range.end);
+    };
+    // Levels and times go into the feedback of the echo, the reverb and the speaker filters, where one
+    // huge number (squared to an infinity) would stay for good: they are kept to what the control offers.
+    const auto level = [this, &raw](const char* name) {
+        const auto& range = parameters.getParameter(name)->getNormalisableRange();
+        return std::clamp(raw(name), range.start, range.end);
+    };
 
     VX::EngineSettings s;
     s.rhythm       = nearest(raw("rhythm"));
@@ -75,20 +91,20 @@ VX::EngineSettings VexolinProcessor::readSettings() const
     s.autoFillBars = fills[nearestClamped(raw("autoFill"), 0, 3)];
     s.loopBars     = lengths[nearestClamped(raw("loopLength"), 0, 3)];
     s.loopArr      = flag(raw("loopArr"));
-    s.tempo        = static_cast<double>(raw("tempo"));
-    s.drums        = raw("drums");
-    s.bass         = raw("bass");
-    s.chords       = raw("chords");
-    s.solo         = raw("solo");
-    s.volume       = raw("volume");
-    s.reverb       = raw("reverb");
+    s.tempo        = static_cast<double>(level("tempo"));
+    s.drums        = level("drums");
+    s.bass         = level("bass");
+    s.chords       = level("chords");
+    s.solo         = level("solo");
+    s.volume       = level("volume");
+    s.reverb       = level("reverb");
     s.speaker      = flag(raw("speaker"));
     s.echo         = flag(raw("echo"));
     s.echoSync     = flag(raw("echoSync"));
-    s.echoTime     = raw("echoTime");
+    s.echoTime     = level("echoTime");
     s.echoBeats    = beats[nearestClamped(raw("echoDiv"), 0, 6)];
-    s.echoRepeats  = raw("echoRepeats");
-    s.echoLevel    = raw("echoLevel");
+    s.echoRepeats  = level("echoRepeats");
+    s.echoLevel    = level("echoLevel");
     s.harmony      = nearestClamped(raw("harmony"), 0, 2);
     return s;
 }

@@ -7,12 +7,45 @@ namespace VX
 {
 namespace
 {
-// Copies a tone into a synth without touching its voices (and without allocating).
+// Copies a tone into a synth without touching its voices (and without allocating). Edited tones come
+// from song states and hosts as they were written, so their numbers are limited here, in the synth's copy.
 void loadTone(ToneSynth& synth, const ToneDef& tone)
 {
     synth.setTone(tone);
+    limitToneFields(synth.tone);
     if (synth.mono)
-        synth.glideTime = tone.glide;
+        synth.glideTime = synth.tone.glide;
+}
+
+// A level or time as a caller hands it over: a NaN or an infinity takes the default, anything else is
+// limited to the setting's range. The echo, reverb and speaker filters are recursive, and one value
+// out of range (a huge level squares to an infinity) would stay in them for good.
+float limited(float value, float fallback, float lo, float hi)
+{
+    return std::clamp(std::isfinite(value) ? value : fallback, lo, hi);
+}
+
+void limitSettings(EngineSettings& s)
+{
+    const EngineSettings d;
+    s.drums = limited(s.drums, d.drums, 0.0f, 1.0f);
+    s.bass = limited(s.bass, d.bass, 0.0f, 1.0f);
+    s.chords = limited(s.chords, d.chords, 0.0f, 1.0f);
+    s.solo = limited(s.solo, d.solo, 0.0f, 1.0f);
+    s.volume = limited(s.volume, d.volume, 0.0f, 1.0f);
+    s.reverb = limited(s.reverb, d.reverb, 0.0f, 1.0f);
+    s.echoTime = limited(s.echoTime, d.echoTime, 10.0f, 2000.0f);
+    // The shortest and the longest echo division.
+    s.echoBeats = limited(s.echoBeats, d.echoBeats, 0.25f, 2.0f);
+    s.echoRepeats = limited(s.echoRepeats, d.echoRepeats, 0.0f, 0.9f);
+    s.echoLevel = limited(s.echoLevel, d.echoLevel, 0.0f, 1.0f);
+    // The tempo keeps its own rule: anything not at least 30 (a NaN too) plays at 30.
+    double t = s.tempo;
+    if (!(t >= 30.0))
+        t = 30.0;
+    if (t > 300.0)
+        t = 300.0;
+    s.tempo = t;
 }
 } // namespace
 
@@ -103,12 +136,7 @@ void Engine::setSettings(const EngineSettings& s)
 {
     const int previousMode = settings.chordMode;
     settings = s;
-    double t = settings.tempo;
-    if (!(t >= 30.0))
-        t = 30.0;
-    if (t > 300.0)
-        t = 300.0;
-    settings.tempo = t;
+    limitSettings(settings);
     userSettings = settings;
 
     applyDemoSettings();

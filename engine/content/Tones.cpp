@@ -1,5 +1,8 @@
 #include "content/Tones.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VX
 {
 namespace
@@ -93,6 +96,60 @@ const std::vector<ToneDef>& factoryTones()
 {
     static const std::vector<ToneDef> tones = buildFactoryTones();
     return tones;
+}
+
+namespace
+{
+struct FieldRange
+{
+    float ToneDef::*field;
+    float lo, hi;
+};
+
+// The tone panel's ranges.
+// clang-format off
+constexpr FieldRange kFieldRanges[] = {
+    { &ToneDef::pulseWidth,  0.05f,  0.95f    },
+    { &ToneDef::detune,      0.0f,   30.0f    },
+    { &ToneDef::octaveUp,    0.0f,   1.0f     },
+    { &ToneDef::noise,       0.0f,   0.3f     },
+    { &ToneDef::fmRatio,     0.5f,   8.0f     },
+    { &ToneDef::fmIndex,     0.0f,   5.0f     },
+    { &ToneDef::fmDecay,     0.01f,  2.0f     },
+    { &ToneDef::cutoff,      50.0f,  12000.0f },
+    { &ToneDef::resonance,   0.0f,   0.9f     },
+    { &ToneDef::filterEnv,   0.0f,   4.0f     },
+    { &ToneDef::filterDecay, 0.01f,  2.0f     },
+    { &ToneDef::keyTrack,    0.0f,   1.0f     },
+    { &ToneDef::glide,       0.0f,   0.5f     },
+    { &ToneDef::romRate,     0.0f,   32000.0f },
+    { &ToneDef::gain,        0.2f,   2.0f     },
+    { &ToneDef::attack,      0.001f, 2.0f     },
+    { &ToneDef::decay,       0.01f,  3.0f     },
+    { &ToneDef::sustain,     0.0f,   1.0f     },
+    { &ToneDef::release,     0.01f,  3.0f     },
+    { &ToneDef::bar16,       0.0f,   1.0f     },
+    { &ToneDef::bar8,        0.0f,   1.0f     },
+    { &ToneDef::bar4,        0.0f,   1.0f     },
+    { &ToneDef::bar223,      0.0f,   1.0f     },
+    { &ToneDef::vibDelay,    0.0f,   1.5f     },
+    { &ToneDef::vibRate,     1.0f,   9.0f     },
+    { &ToneDef::vibDepth,    0.0f,   0.6f     },
+};
+// clang-format on
+} // namespace
+
+void limitToneFields(ToneDef& tone)
+{
+    const ToneDef defaults; // an empty name: nothing is allocated
+    for (const FieldRange& r : kFieldRanges)
+    {
+        float& v = tone.*r.field;
+        if (!std::isfinite(v))
+            v = defaults.*r.field;
+        v = std::clamp(v, r.lo, r.hi);
+    }
+    tone.octave = std::clamp(tone.octave, -2, 2);
 }
 
 int toneIndex(const std::string& name)

@@ -58,4 +58,10 @@ const std::vector<ToneDef>& factoryTones();
 
 // Index of the first factory tone whose name equals `name` exactly, or -1.
 int toneIndex(const std::string& name);
+
+// Brings every number of a tone into the range the tone panel offers, a NaN or an infinity taking the
+// default tone's value: one such number would otherwise run through the voice filters into the effect
+// feedback and silence the instrument for good. `wave` and `bits` keep their own meaning outside the
+// panel's range (no sound, coarser steps) and are left alone. Does not allocate.
+void limitToneFields(ToneDef& tone);
 } // namespace VX

@@ -173,12 +173,21 @@ void ToneSynth::noteOn(int note, float velocity, int holdSamples)
     }
     else
     {
+        // A sounding voice of the note comes before one that is letting go of it: restarting the releasing
+        // one would leave two held voices on one note, and a harmony glide moves only one of them away.
         for (auto& v : voices)
-            if (v.active && v.note == note)
+            if (v.active && v.note == note && v.stage != kRelease)
             {
                 chosen = &v;
                 break;
             }
+        if (chosen == nullptr)
+            for (auto& v : voices)
+                if (v.active && v.note == note)
+                {
+                    chosen = &v;
+                    break;
+                }
         if (chosen == nullptr)
             for (auto& v : voices)
                 if (!v.active)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 using VXTest::ProcessorHarness;
 
 namespace
@@ -271,6 +274,61 @@ TEST_F(ProcessorParameters, LevelsAndTimesAreCopiedAsTheyAre)
     EXPECT_FLOAT_EQ(s.volume, 0.123f);
     EXPECT_FLOAT_EQ(s.echoTime, 512.25f);
     EXPECT_FLOAT_EQ(s.echoRepeats, 0.9f);
+}
+
+TEST_F(ProcessorParameters, NonFiniteAutomationReadsAsTheDefaultAndHugeAsTheRangesEnd)
+{
+    // Every field of the settings, so that a bad value cannot leak into a field beside its own. A default
+    // comes back from the framework's normalised form, within a rounding of the layout's value.
+    const auto expectSame = [](const VX::EngineSettings& a, const VX::EngineSettings& b) {
+        EXPECT_EQ(a.rhythm, b.rhythm);
+        EXPECT_EQ(a.bassPattern, b.bassPattern);
+        EXPECT_EQ(a.chordPattern, b.chordPattern);
+        EXPECT_EQ(a.soloTone, b.soloTone);
+        EXPECT_EQ(a.chordMode, b.chordMode);
+        EXPECT_EQ(a.split, b.split);
+        EXPECT_EQ(a.memory, b.memory);
+        EXPECT_EQ(a.autoFillBars, b.autoFillBars);
+        EXPECT_EQ(a.loopBars, b.loopBars);
+        EXPECT_EQ(a.loopArr, b.loopArr);
+        EXPECT_FLOAT_EQ(float(a.tempo), float(b.tempo));
+        EXPECT_FLOAT_EQ(a.drums, b.drums);
+        EXPECT_FLOAT_EQ(a.bass, b.bass);
+        EXPECT_FLOAT_EQ(a.chords, b.chords);
+        EXPECT_FLOAT_EQ(a.solo, b.solo);
+        EXPECT_FLOAT_EQ(a.volume, b.volume);
+        EXPECT_FLOAT_EQ(a.reverb, b.reverb);
+        EXPECT_EQ(a.speaker, b.speaker);
+        EXPECT_EQ(a.echo, b.echo);
+        EXPECT_EQ(a.echoSync, b.echoSync);
+        EXPECT_FLOAT_EQ(a.echoTime, b.echoTime);
+        EXPECT_FLOAT_EQ(a.echoBeats, b.echoBeats);
+        EXPECT_FLOAT_EQ(a.echoRepeats, b.echoRepeats);
+        EXPECT_FLOAT_EQ(a.echoLevel, b.echoLevel);
+        EXPECT_EQ(a.harmony, b.harmony);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Bad
+    {
+        const char* name;
+        float value;
+        bool huge; // reads as the top of the range; otherwise as the default
+    };
+    const Bad bads[] = { { "NaN", std::numeric_limits<float>::quiet_NaN(), false },
+                         { "+inf", inf, false },
+                         { "-inf", -inf, false },
+                         { "1e30", 1.0e30f, true } };
+    for (const auto& c : kParameters)
+        for (const auto& bad : bads)
+        {
+            SCOPED_TRACE(std::string(c.id) + " = " + bad.name);
+            VexolinProcessor p;
+            auto* raw = p.parameters.getRawParameterValue(c.id);
+            raw->store(bad.huge ? c.max : c.defaultValue);
+            const VX::EngineSettings expected = p.readSettings();
+            raw->store(bad.value);
+            expectSame(p.readSettings(), expected);
+        }
 }
 
 TEST_F(ProcessorParameters, LatencyIsTheLimiterLookAhead)

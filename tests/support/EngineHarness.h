@@ -99,6 +99,20 @@ inline void soloUp(VX::Engine& e, int note)
         e.releaseSoloKey(note);
 }
 
+// The sustain pedal goes down or up; letting it go releases every key it kept sounding.
+inline void sustainPedal(VX::Engine& e, bool down)
+{
+    e.pedal = down;
+    if (down)
+        return;
+    for (int n = 0; n < 128; ++n)
+        if (e.sustainedKeys[n])
+        {
+            e.sustainedKeys[n] = false;
+            e.releaseSoloKey(n);
+        }
+}
+
 // Renders one sample at a time and returns the sample index (from now) at which each of the next
 // `count` steps is played.
 inline std::vector<long> stepTimes(VX::Engine& e, int count, long limit = 10000000)

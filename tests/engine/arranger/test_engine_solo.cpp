@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <string>
+
 using namespace VXTest;
 
 namespace
@@ -157,4 +161,138 @@ TEST(EngineSolo, PedalKeepsTheNoteUntilReleased)
     EXPECT_EQ(e->harmonyNotes[67][0], 64);
     const Stereo out = render(*e, 4800);
     EXPECT_GT(peak(out.left), 0.01f);
+}
+
+namespace
+{
+const VX::Chord kG { 7, 0, 7 };
+const VX::Chord kEm { 4, 1, 4 };
+
+// Voices of the solo synth that hold `note` until it is released.
+int heldVoices(const VX::ToneSynth& synth, int note)
+{
+    int n = 0;
+    for (const auto& v : synth.voices)
+        if (v.active && v.held && v.note == note)
+            ++n;
+    return n;
+}
+
+bool anyVoiceActive(const VX::ToneSynth& synth)
+{
+    for (const auto& v : synth.voices)
+        if (v.active)
+            return true;
+    return false;
+}
+
+VX::EngineSettings reedOrganWithHarmony(int harmony)
+{
+    VX::EngineSettings s = drySettings();
+    s.soloTone = 2; // Reed Organ: full sustain, so a held voice never fades out by itself
+    s.harmony = harmony;
+    return s;
+}
+} // namespace
+
+TEST(EngineSolo, HarmonyNoteEndsWhenEveryKeyIsUp)
+{
+    // A harmony glide lands on a note whose old voice is still releasing; another key's harmony then
+    // strikes that note again. It must take the gliding voice, not restart the releasing one.
+    auto e = makeEngine(reedOrganWithHarmony(1));
+    const auto changeChord = [&e](std::initializer_list<int> from, std::initializer_list<int> to) {
+        chordKeysUp(*e, from);
+        holdChord(*e, to);
+    };
+    holdChord(*e, { 43, 47, 50 }); // G
+    ASSERT_EQ(e->chord.root, 7);
+    soloDown(*e, 76); // harmony 74
+    soloDown(*e, 79); // harmony 74 as well
+    EXPECT_EQ(e->noteRefs[74], 2);
+    changeChord({ 43, 47, 50 }, { 40, 43, 47 }); // Em: 76 takes 71, 79 takes 76, 74 is released
+    ASSERT_EQ(e->chord.root, 4);
+    changeChord({ 40, 43, 47 }, { 43, 47, 50 }); // G: 71 glides to 74, 79 strikes 74 again
+    EXPECT_EQ(heldVoices(e->soloSynth, 74), 1);
+    EXPECT_EQ(e->noteRefs[74], 2);
+    soloUp(*e, 76);
+    changeChord({ 43, 47, 50 }, { 40, 43, 47 }); // Em: 79's 74 glides to 76
+    soloUp(*e, 79);
+    chordKeysUp(*e, { 40, 43, 47 });
+    render(*e, 24000);
+
+    EXPECT_EQ(e->noteRefs[74], 0);
+    EXPECT_EQ(heldVoices(e->soloSynth, 74), 0);
+    EXPECT_FALSE(anyVoiceActive(e->soloSynth));
+    EXPECT_LT(peak(render(*e, 4800).left), 1e-4f);
+}
+
+TEST(EngineSolo, RandomPlayingKeepsCountsAndVoicesTogether)
+{
+    // A model of the counts: every held or sustained key counts once for its own note and once for each
+    // harmony note the current chord gives it. A note sounds in exactly one held voice while its count is
+    // above 0 and in none at 0. At most four keys at a time, so that no held voice is ever stolen.
+    const VX::Chord chords[] = { kC, kAm, kG, kEm, { 2, 0, 2 }, { 5, 0, 5 }, { 7, 2, 7 }, VX::Chord {} };
+    std::mt19937 random(20261216u);
+    const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+
+    auto e = makeEngine(reedOrganWithHarmony(1));
+    e->chord = kC;
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        e->settings.harmony = 1 + round % 2; // changed only while nothing is held
+        for (int event = 0; event < 40; ++event)
+        {
+            std::vector<int> down;
+            for (int n = 0; n < 128; ++n)
+                if (e->soloKeys[n] || e->sustainedKeys[n])
+                    down.push_back(n);
+            const int kind = pick(0, 9);
+            if (kind <= 3 && down.size() < 4)
+                soloDown(*e, pick(60, 84), float(pick(40, 127)) / 127.0f);
+            else if (kind <= 5)
+            {
+                std::vector<int> held;
+                for (int n = 0; n < 128; ++n)
+                    if (e->soloKeys[n])
+                        held.push_back(n);
+                if (!held.empty())
+                    soloUp(*e, held[std::size_t(pick(0, int(held.size()) - 1))]);
+            }
+            else if (kind == 6)
+                sustainPedal(*e, !e->pedal);
+            else if (kind <= 8)
+            {
+                e->chord = chords[pick(0, int(std::size(chords)) - 1)];
+                e->chordChanged();
+            }
+            render(*e, pick(1, 600));
+
+            int model[128] = {};
+            for (int k = 0; k < 128; ++k)
+                if (e->soloKeys[k] || e->sustainedKeys[k])
+                {
+                    ++model[k];
+                    int pair[2];
+                    e->harmonyFor(k, pair);
+                    for (int h : pair)
+                        if (h >= 0)
+                            ++model[h];
+                }
+            for (int n = 0; n < 128; ++n)
+            {
+                ASSERT_EQ(int(e->noteRefs[n]), model[n]) << "note " << n << ", event " << event;
+                ASSERT_EQ(heldVoices(e->soloSynth, n), model[n] > 0 ? 1 : 0) << "note " << n << ", event " << event;
+            }
+        }
+
+        // Every key and the pedal up: nothing may stay held.
+        for (int n = 0; n < 128; ++n)
+            soloUp(*e, n);
+        sustainPedal(*e, false);
+        render(*e, 14400);
+        for (int n = 0; n < 128; ++n)
+            ASSERT_EQ(e->noteRefs[n], 0) << "note " << n;
+        ASSERT_FALSE(anyVoiceActive(e->soloSynth));
+    }
 }
