@@ -83,6 +83,14 @@ public:
     SplitKeyboard keyboard;
     Tinsel tinsel;
 
+    juce::Array<double> tapTimes; // recent TAP clicks in ms, oldest first, at most 5
+    int tick = 0;
+
+    // The split marker as this editor last painted it; -1 mode while the looper plays back.
+    int lastSplit = -1;
+    int lastMode = -1;
+
+private:
     // A click anywhere on the panel gives the computer keys back to the keyboard.
     struct ClickFocus : juce::MouseListener
     {
@@ -91,16 +99,8 @@ public:
         juce::Component& keyboard;
     };
     ClickFocus clickFocus { keyboard };
-
-    juce::Array<double> tapTimes; // recent TAP clicks in ms, oldest first, at most 5
-    int tick = 0;
-
-    // The split marker as this editor last painted it; -1 mode while the looper plays back.
-    int lastSplit = -1;
-    int lastMode = -1;
     bool wasShowing = false;
 
-private:
     void makeBank(juce::OwnedArray<TabButton>& bank, const juce::StringArray& names,
                   const juce::String& colourCodes, const char* parameterId, bool setsTempo);
 
