@@ -8,6 +8,57 @@ juce::Rectangle<float> floatBox(int x, int y, int w, int h)
 {
     return juce::Rectangle<int>(x, y, w, h).toFloat();
 }
+
+// The playing help over the keyboard, set in `f` into the strip left of CHORD HAND (from `leftStart`
+// to `leftEnd`) and right of SOLO HAND (from `rightStart` to `rightEnd`). It belongs at the right end;
+// when the solo side is too short it moves to the left end, and when neither side holds it whole its
+// two halves take one side each, or the half that fits stands alone.
+void drawHelpLine(juce::Graphics& g, const juce::Font& f, float y, float leftStart, float leftEnd,
+                  float rightStart, float rightEnd, const juce::String& keysText)
+{
+    const juce::String mouseText = "MOUSE CHORDS: CLICK MAJ  SHIFT MIN  ALT 7  SHIFT+ALT M7  CMD MAJ7";
+    const juce::String fullText = mouseText + "     " + keysText;
+    const float leftRoom = leftEnd - leftStart;
+    const float rightRoom = rightEnd - rightStart;
+    auto fits = [&f](const juce::String& text, float room) { return textWidth(f, text) + 1.0f <= room; };
+    auto drawRight = [&](const juce::String& text) {
+        g.drawText(text, juce::Rectangle<float>(rightStart, y, rightRoom, 12.0f), juce::Justification::centredRight, true);
+    };
+    auto drawLeft = [&](const juce::String& text) {
+        g.drawText(text, juce::Rectangle<float>(leftStart, y, leftRoom, 12.0f), juce::Justification::centredLeft, true);
+    };
+
+    if (fits(fullText, rightRoom))
+        drawRight(fullText);
+    else if (fits(fullText, leftRoom))
+        drawLeft(fullText);
+    else if (fits(mouseText, rightRoom) && fits(keysText, leftRoom))
+    {
+        drawRight(mouseText);
+        drawLeft(keysText);
+    }
+    else if (fits(mouseText, leftRoom) && fits(keysText, rightRoom))
+    {
+        drawLeft(mouseText);
+        drawRight(keysText);
+    }
+    else
+    {
+        for (const auto& text : { mouseText, keysText })
+        {
+            if (fits(text, rightRoom))
+            {
+                drawRight(text);
+                return;
+            }
+            if (fits(text, leftRoom))
+            {
+                drawLeft(text);
+                return;
+            }
+        }
+    }
+}
 } // namespace
 
 void VexolinEditor::paint(juce::Graphics& g)
@@ -76,9 +127,7 @@ void VexolinEditor::paint(juce::Graphics& g)
         g.drawRoundedRectangle(floatBox(x, y, w, h), 9.0f, 2.0f);
 
         const auto nameFont = font(11.0f, true);
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText(nameFont, name, 0.0f, 0.0f);
-        const float width = glyphs.getBoundingBox(0, -1, true).getWidth() + 16.0f;
+        const float width = textWidth(nameFont, name) + 16.0f;
         // The name straddles the bottom edge, on a patch that hides the outline behind it.
         const juce::Rectangle<float> box(static_cast<float>(x + w / 2) - width / 2.0f, static_cast<float>(y + 79), width, 14.0f);
         g.setColour(juce::Colour(0xff8c8176));
@@ -134,11 +183,17 @@ void VexolinEditor::paint(juce::Graphics& g)
         g.fillPath(marker);
 
         const int n = static_cast<int>(m);
+        const auto labelFont = font(9.5f, true);
         g.setColour(juce::Colour(0xffbdb3a4));
-        g.setFont(font(9.5f, true));
+        g.setFont(labelFont);
         g.drawText("CHORD HAND", floatBox(n - 120, k.getY() - 15, 108, 12), juce::Justification::centredRight, true);
         g.drawText("SOLO HAND", floatBox(n + 12, k.getY() - 15, 108, 12), juce::Justification::centredLeft, true);
-        g.drawText("MOUSE CHORDS: CLICK MAJ  SHIFT MIN  ALT 7  SHIFT+ALT M7  CMD MAJ7     KEYS: Z-M CHORDS  Q-P SOLO",
-                   floatBox(k.getRight() - 640, k.getY() - 15, 636, 12), juce::Justification::centredRight, true);
+
+        // Clear space between a hand label and the help line, so neither runs into the other.
+        const float gap = 16.0f;
+        drawHelpLine(g, labelFont, top - 15.0f, static_cast<float>(k.getX() + 4),
+                     static_cast<float>(n - 12) - textWidth(labelFont, "CHORD HAND") - gap,
+                     static_cast<float>(n + 12) + textWidth(labelFont, "SOLO HAND") + gap,
+                     static_cast<float>(k.getRight() - 4), SplitKeyboard::computerKeysText(s));
     }
 }

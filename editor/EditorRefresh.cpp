@@ -84,11 +84,32 @@ bool inSeason()
 }
 } // namespace
 
+void VexolinEditor::keepKeysOnKeyboard()
+{
+    const bool showing = isShowing();
+    const bool justShown = showing && !wasShowing;
+    wasShowing = showing;
+    if (!showing || keyboard.hasKeyboardFocus(false) || isCurrentlyBlockedByAnotherModalComponent())
+        return;
+    if (justShown)
+    {
+        keyboard.grabKeyboardFocus();
+        return;
+    }
+
+    // Only while this panel's own window is the active one: asking the window system for the focus
+    // at any other time takes it away from whatever the player is typing into elsewhere.
+    auto* peer = getPeer();
+    if (peer == nullptr || !peer->isFocused())
+        return;
+    // In our own window anything but a text field (a wrapper's button, say) gives the keys back.
+    if (dynamic_cast<juce::TextInputTarget*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+        return;
+    keyboard.grabKeyboardFocus();
+}
+
 void VexolinEditor::timerCallback()
 {
-    // Shared by every editor of the process: a new editor usually repaints itself once on its first tick.
-    static int lastSplit = -1;
-    static int lastMode = -1;
     static const char* const names[] = { "EMPTY", "ARMED", "REC", "LOOP", "READY" };
 
     auto& p = processorRef;
@@ -271,8 +292,7 @@ void VexolinEditor::timerCallback()
                                          : juce::String(loopBars) + " BARS";
     setLcd(looperLcd, names[juce::jlimit(0, 4, looperState)], looperText2);
 
-    if (isShowing() && juce::Component::getCurrentlyFocusedComponent() == nullptr)
-        keyboard.grabKeyboardFocus();
+    keepKeysOnKeyboard();
 
     const double tempo = demo ? p.uiDemoTempo.load() : static_cast<double>(param("tempo"));
     setLcd(tempoLcd, juce::String(static_cast<long long>(std::round(tempo))), {});

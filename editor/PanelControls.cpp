@@ -97,11 +97,32 @@ void TabButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     const float cw = std::max(w - 4.0f, 0.0f);
     const float ch = std::max(h - 22.0f, 0.0f);
 
+    // The caption keeps a clear column at each side, so neighbouring captions never touch. A name too
+    // wide for one line breaks at the space nearest its middle; a line still too wide is narrowed.
+    const auto captionFont = font(8.5f, true);
+    const juce::String name = label.toUpperCase();
+    const int width = getWidth() - 2;
+    juce::StringArray lines { name };
+    if (textWidth(captionFont, name) > (float) width)
+    {
+        int best = -1;
+        for (int i = name.indexOfChar(' '); i >= 0; i = name.indexOfChar(i + 1, ' '))
+            if (best < 0 || std::abs(2 * i - name.length()) < std::abs(2 * best - name.length()))
+                best = i;
+        if (best >= 0)
+            lines = { name.substring(0, best).trim(), name.substring(best + 1).trim() };
+    }
+    const auto justification = topRow ? juce::Justification::centredBottom : juce::Justification::centredTop;
+    const bool twoLines = lines.size() > 1;
+    const int lineHeight = twoLines ? 9 : 20;
+    int lineTop = twoLines ? captionTop + (topRow ? 2 : 1) : captionTop;
     g.setColour(kLight.withAlpha((juce::uint8) 0xe6));
-    g.setFont(font(8.5f, true));
-    g.drawFittedText(label.toUpperCase(), juce::Rectangle<int>(-1, captionTop, getWidth() + 2, 20),
-                     topRow ? juce::Justification::centredBottom : juce::Justification::centredTop,
-                     2, 0.6f);
+    g.setFont(captionFont);
+    for (const auto& line : lines)
+    {
+        g.drawFittedText(line, juce::Rectangle<int>(1, lineTop, width, lineHeight), justification, 1, 0.5f);
+        lineTop += lineHeight;
+    }
 
     const bool on = getToggleState();
     const bool moved = down || on;

@@ -24,3 +24,11 @@ inline juce::Font font(float size, bool bold)
 {
     return juce::Font(size, bold ? juce::Font::bold : juce::Font::plain);
 }
+
+// Width of `text` set on one line in `f`, spaces included.
+inline float textWidth(const juce::Font& f, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(f, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox(0, -1, true).getWidth();
+}

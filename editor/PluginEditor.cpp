@@ -198,6 +198,7 @@ VexolinEditor::VexolinEditor(VexolinProcessor& p)
     addAndMakeVisible(keyboard);
 
     keepFocusOff(*this, keyboard);
+    addMouseListener(&clickFocus, true);
 
     // Added after the focus pass: the garland never takes clicks, so it needs no focus settings.
     addChildComponent(tinsel);
@@ -208,7 +209,16 @@ VexolinEditor::VexolinEditor(VexolinProcessor& p)
 
 VexolinEditor::~VexolinEditor()
 {
+    removeMouseListener(&clickFocus);
     setLookAndFeel(nullptr);
+}
+
+void VexolinEditor::ClickFocus::mouseDown(const juce::MouseEvent& e)
+{
+    // A control that takes the focus itself (the keyboard, a text field) keeps it.
+    if (e.eventComponent != nullptr && e.eventComponent->getWantsKeyboardFocus())
+        return;
+    keyboard.grabKeyboardFocus();
 }
 
 void VexolinEditor::makeBank(juce::OwnedArray<TabButton>& bank, const juce::StringArray& names,

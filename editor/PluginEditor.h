@@ -86,7 +86,21 @@ public:
     juce::Array<double> tapTimes; // recent TAP clicks in ms, oldest first, at most 5
     int tick = 0;
 
+    // The split marker as this editor last painted it; -1 mode while the looper plays back.
+    int lastSplit = -1;
+    int lastMode = -1;
+
 private:
+    // A click anywhere on the panel gives the computer keys back to the keyboard.
+    struct ClickFocus : juce::MouseListener
+    {
+        explicit ClickFocus(juce::Component& target) : keyboard(target) {}
+        void mouseDown(const juce::MouseEvent& e) override;
+        juce::Component& keyboard;
+    };
+    ClickFocus clickFocus { keyboard };
+    bool wasShowing = false;
+
     void makeBank(juce::OwnedArray<TabButton>& bank, const juce::StringArray& names,
                   const juce::String& colourCodes, const char* parameterId, bool setsTempo);
 
@@ -99,6 +113,9 @@ private:
     void selectFromBank(const juce::String& parameterId, int index, bool setsTempo);
     void openTonePanel(VX::Part part);
     void repaintKnobArea();
+    // Gives the keyboard the focus when the panel is shown, and whenever the panel's own window is
+    // active and the focus rests elsewhere in it (not on a text field).
+    void keepKeysOnKeyboard();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VexolinEditor)
 };

@@ -5,6 +5,7 @@
 namespace
 {
 constexpr int kLowestMappedKey = 48;
+constexpr int kHighestMappedKey = 76;
 constexpr int kChannel = 1;
 constexpr float kChordVelocity = 0.8f;
 } // namespace
@@ -14,10 +15,18 @@ SplitKeyboard::SplitKeyboard(juce::MidiKeyboardState& state)
       keyboardState(state)
 {
     clearKeyMappings();
-    for (int key = kLowestMappedKey; key <= 76; ++key)
+    for (int key = kLowestMappedKey; key <= kHighestMappedKey; ++key)
         setKeyPressForNote(juce::KeyPress(juce::juce_wchar(juce::String(letterFor(key)).toLowerCase()[0])),
                            key - kLowestMappedKey);
     setKeyPressBaseOctave(kLowestMappedKey / 12);
+}
+
+SplitKeyboard::~SplitKeyboard()
+{
+    // Nothing may keep sounding once the panel is closed: the chord, a note held with the mouse and
+    // computer keys held down. The framework lets go of its own keys only when the focus leaves.
+    releaseChord();
+    juce::MidiKeyboardComponent::focusLost(focusChangedDirectly);
 }
 
 const char* SplitKeyboard::letterFor(int key)
@@ -32,6 +41,18 @@ const char* SplitKeyboard::letterFor(int key)
     if (key >= 60 && key <= 76)
         return solo[key - 60];
     return nullptr;
+}
+
+juce::String SplitKeyboard::computerKeysText(int split)
+{
+    auto letters = [](int from, int to) {
+        return from == to ? juce::String(letterFor(from)) : juce::String(letterFor(from)) + "-" + letterFor(to);
+    };
+    if (split <= kLowestMappedKey)
+        return "KEYS: " + letters(kLowestMappedKey, kHighestMappedKey) + " SOLO";
+    if (split > kHighestMappedKey)
+        return "KEYS: " + letters(kLowestMappedKey, kHighestMappedKey) + " CHORDS";
+    return "KEYS: " + letters(kLowestMappedKey, split - 1) + " CHORDS  " + letters(split, kHighestMappedKey) + " SOLO";
 }
 
 std::vector<int> SplitKeyboard::chordKeys(int root, Quality quality, int mode, int split)
@@ -113,6 +134,20 @@ bool SplitKeyboard::mouseDraggedToKey(int midiNoteNumber, const juce::MouseEvent
 void SplitKeyboard::mouseUpOnKey(int, const juce::MouseEvent&)
 {
     releaseChord();
+}
+
+// The framework reports a release only over a key; a chord let go of anywhere else must end too.
+void SplitKeyboard::mouseUp(const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseUp(e);
+    releaseChord();
+}
+
+void SplitKeyboard::mouseExit(const juce::MouseEvent& e)
+{
+    juce::MidiKeyboardComponent::mouseExit(e);
+    if (!e.mods.isAnyMouseButtonDown())
+        releaseChord();
 }
 
 void SplitKeyboard::drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,

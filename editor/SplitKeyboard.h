@@ -11,6 +11,7 @@ public:
     enum Quality { Major = 0, Minor = 1, Seventh = 2, MinorSeventh = 3, MajorSeventh = 4 };
 
     explicit SplitKeyboard(juce::MidiKeyboardState& state);
+    ~SplitKeyboard() override;
 
     juce::MidiKeyboardState& keyboardState;
     int split = 60;     // first key of the solo side
@@ -21,6 +22,8 @@ public:
     void startChord(int rootKey, const juce::MouseEvent& e);
     static std::vector<int> chordKeys(int root, Quality quality, int mode, int split);
     static const char* letterFor(int key);
+    // What the computer keys play with the split at `split`, e.g. "KEYS: Z-M CHORDS  Q-P SOLO".
+    static juce::String computerKeysText(int split);
 
     // Framework hooks, public so the chord behaviour can be driven directly.
     void drawWhiteNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
@@ -31,6 +34,8 @@ public:
     bool mouseDownOnKey(int midiNoteNumber, const juce::MouseEvent& e) override;
     bool mouseDraggedToKey(int midiNoteNumber, const juce::MouseEvent& e) override;
     void mouseUpOnKey(int midiNoteNumber, const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseExit(const juce::MouseEvent& e) override;
 
 private:
     void releaseChord();

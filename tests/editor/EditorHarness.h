@@ -21,6 +21,12 @@ protected:
     void SetUp() override
     {
         harness = std::make_unique<ProcessorHarness>();
+        openEditor();
+    }
+
+    // A new front panel for the processor, open in a window on the screen.
+    void openEditor()
+    {
         editor = std::make_unique<VexolinEditor>(*harness->processor);
         editor->stopTimer(); // the tests call the refresh themselves
         editor->addToDesktop(0);
@@ -39,12 +45,12 @@ protected:
     VX::Engine& engine() { return harness->engine(); }
     float value(const char* id) { return processor().parameters.getRawParameterValue(id)->load(); }
 
-    // A real left click in the middle of the control, delivered through the window like the mouse's.
+    // A real left click in the middle of the control, delivered through its window like the mouse's.
     void click(juce::Component& c)
     {
-        auto* peer = editor->getPeer();
+        auto* peer = c.getPeer();
         ASSERT_NE(peer, nullptr);
-        const auto centre = editor->getLocalArea(&c, c.getLocalBounds()).getCentre().toFloat();
+        const auto centre = peer->getComponent().getLocalArea(&c, c.getLocalBounds()).getCentre().toFloat();
         const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
         time += 1000; // far apart: never a double click
         peer->handleMouseEvent(mouse, centre, juce::ModifierKeys(), 0.0f, 0.0f, time);

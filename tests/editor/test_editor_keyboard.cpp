@@ -2,6 +2,7 @@
 // chord and solo sides of the split, drags, and the computer keys, all observed as the note-on and
 // note-off messages that reach the shared keyboard state.
 #include "ControlTestSupport.h"
+#include "EditorHarness.h"
 
 #include "SplitKeyboard.h"
 
@@ -312,6 +313,32 @@ TEST(SplitKeyboardTables, LettersOnTheMappedKeysOnly)
     }
 }
 
+// The help over the keyboard says what the computer keys play for the split in force.
+TEST(SplitKeyboardTables, ComputerKeysTextFollowsTheSplit)
+{
+    struct Case
+    {
+        int split;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 36, "KEYS: Z-P SOLO" },
+        { 48, "KEYS: Z-P SOLO" },
+        { 49, "KEYS: Z CHORDS  S-P SOLO" },
+        { 55, "KEYS: Z-G CHORDS  B-P SOLO" },
+        { 60, "KEYS: Z-M CHORDS  Q-P SOLO" },
+        { 72, "KEYS: Z-U CHORDS  I-P SOLO" },
+        { 76, "KEYS: Z-0 CHORDS  P SOLO" },
+        { 77, "KEYS: Z-P CHORDS" },
+        { 84, "KEYS: Z-P CHORDS" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.split);
+        EXPECT_EQ(SplitKeyboard::computerKeysText(c.split), juce::String(c.text));
+    }
+}
+
 //==================================================================================================
 // Computer keys, typed on the virtual display's keyboard through the X test extension.
 
@@ -467,5 +494,125 @@ TEST_F(KeyboardFixture, LettersAndNoteNamesAreDrawnOnTheirKeys)
         {
             EXPECT_EQ(inkOn(note, nameBand) > 0, note % 12 == 0);
         }
+    }
+}
+
+//==================================================================================================
+// Held notes end with the mouse button or the panel, wherever the mouse is: observed as the notes the
+// processor's keyboard state reports on.
+
+namespace
+{
+class HeldNotesTest : public VXTest::EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        harness->set("chordMode", 2.0f); // fingered
+        harness->set("split", 60.0f);
+        refresh();
+    }
+
+    // A point in the editor on the part of the key that only that key covers.
+    juce::Point<float> onKey(int note) const
+    {
+        const auto& k = editor->keyboard;
+        const auto r = k.getRectangleForKey(note) + k.getPosition().toFloat();
+        return { r.getCentreX(), juce::MidiMessage::isMidiNoteBlack(note) ? r.getY() + 10.0f : r.getBottom() - 10.0f };
+    }
+
+    void mouse(juce::Point<float> p, bool buttonDown)
+    {
+        time += 10;
+        const juce::ModifierKeys mods(buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
+        editor->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                            buttonDown ? 1.0f : 0.0f, 0.0f, time);
+    }
+
+    void press(int note)
+    {
+        time += 1000; // never a double click
+        mouse(onKey(note), false);
+        mouse(onKey(note), true);
+    }
+
+    std::vector<int> notesOn() const
+    {
+        std::vector<int> notes;
+        for (int n = 0; n < 128; ++n)
+            if (harness->processor->keyboardState.isNoteOnForChannels(0xffff, n))
+                notes.push_back(n);
+        return notes;
+    }
+
+    // Above the keyboard, over the looper's display.
+    const juce::Point<float> offTheKeys { 540.0f, 440.0f };
+};
+} // namespace
+
+TEST_F(HeldNotesTest, MouseChordEndsWhereverTheButtonIsReleased)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Point<float>> path; // dragged along with the button down, released at the end
+    };
+    const Case cases[] = {
+        { "released above the keyboard", { { 540.0f, 440.0f } } },
+        { "released in the well left of the keys", { { 21.0f, 600.0f } } },
+        { "dragged over the solo side, then off the keys", { onKey(72), { 540.0f, 440.0f } } },
+        { "released over the key it was pressed on", { onKey(55) } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        press(55); // 55 + 7 reaches the split: the chord sounds an octave lower
+        EXPECT_EQ(notesOn(), (std::vector<int> { 43, 47, 50 }));
+        for (const auto& p : c.path)
+            mouse(p, true);
+        EXPECT_EQ(notesOn(), (std::vector<int> { 43, 47, 50 }));
+        mouse(c.path.back(), false);
+        EXPECT_TRUE(notesOn().empty());
+    }
+}
+
+TEST_F(HeldNotesTest, ChordSoundingWithTheButtonUpEndsWhenTheMouseLeaves)
+{
+    // A chord still sounding with the button up (its release never reached the keyboard) ends as the
+    // mouse moves off the keys.
+    mouse(onKey(55), false);
+    auto& keyboard = editor->keyboard;
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), onKey(55) - keyboard.getPosition().toFloat(),
+                             {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &keyboard, &keyboard, juce::Time(), {}, juce::Time(), 1, false);
+    keyboard.startChord(55, e);
+    ASSERT_EQ(notesOn(), (std::vector<int> { 43, 47, 50 }));
+    mouse(onKey(52), false);
+    EXPECT_EQ(notesOn(), (std::vector<int> { 43, 47, 50 })) << "still on the keys";
+    mouse(offTheKeys, false);
+    EXPECT_TRUE(notesOn().empty());
+}
+
+TEST_F(HeldNotesTest, ClosingThePanelReleasesWhatTheMouseHolds)
+{
+    struct Case
+    {
+        const char* name;
+        int key;
+        std::vector<int> sounding;
+    };
+    const Case cases[] = {
+        { "mouse chord on the chord side", 55, { 43, 47, 50 } },
+        { "single note on the solo side", 72, { 72 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        openEditor();
+        refresh();
+        press(c.key);
+        EXPECT_EQ(notesOn(), c.sounding);
+        editor.reset(); // closed with the button still down
+        EXPECT_TRUE(notesOn().empty());
     }
 }

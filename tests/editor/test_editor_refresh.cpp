@@ -331,3 +331,63 @@ TEST_F(EditorFixture, CustomLampsShowEdits)
     EXPECT_TRUE(editor->customButtons[1]->lit);
     EXPECT_TRUE(editor->customButtons[2]->lit);
 }
+
+namespace
+{
+// Counts the requests to repaint the whole editor; what it would draw does not matter here.
+struct WholeRepaints : juce::CachedComponentImage
+{
+    int count = 0;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
+} // namespace
+
+// Two instances open in one host: each editor repaints for its own split marker only, and only when
+// its own split or chord mode moves.
+TEST(TwoEditors, EachRepaintsOnlyForItsOwnSplitMarker)
+{
+    ProcessorHarness first, second;
+    first.set("split", 60.0f);
+    second.set("split", 72.0f);
+    VexolinEditor a(*first.processor), b(*second.processor);
+    WholeRepaints* repaints[2] = { new WholeRepaints, new WholeRepaints };
+    VexolinEditor* editors[2] = { &a, &b };
+    for (int i = 0; i < 2; ++i)
+    {
+        editors[i]->stopTimer();
+        editors[i]->setVisible(true);
+        editors[i]->setCachedComponentImage(repaints[i]); // the editor owns it
+        editors[i]->timerCallback();
+    }
+
+    auto ticks = [&](int rounds) {
+        repaints[0]->count = repaints[1]->count = 0;
+        for (int r = 0; r < rounds; ++r)
+            for (auto* e : editors)
+                e->timerCallback();
+    };
+
+    ticks(3);
+    EXPECT_EQ(repaints[0]->count, 0) << "nothing changed for the first editor";
+    EXPECT_EQ(repaints[1]->count, 0) << "nothing changed for the second editor";
+
+    // Automation moves both splits to the same key: both markers move.
+    first.set("split", 64.0f);
+    second.set("split", 64.0f);
+    ticks(1);
+    EXPECT_EQ(repaints[0]->count, 1);
+    EXPECT_EQ(repaints[1]->count, 1);
+
+    // Chord recognition switched off in one instance hides only its marker.
+    second.set("chordMode", 0.0f);
+    ticks(1);
+    EXPECT_EQ(repaints[0]->count, 0);
+    EXPECT_EQ(repaints[1]->count, 1);
+}

@@ -297,3 +297,100 @@ TEST_F(EditorFixture, SplitMarkerOnlyWhileChordsAreRead)
         EXPECT_EQ(pixel.getARGB(), c.marker ? 0xffff5a3au : 0xff141210u);
     }
 }
+
+namespace
+{
+// Label ink over the keyboard well: brighter than the well.
+bool labelInk(juce::Colour c)
+{
+    return c.getRed() + c.getGreen() + c.getBlue() > 0x14 + 0x12 + 0x10 + 60;
+}
+
+float labelWidth(const char* text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font(9.5f, true), text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox(0, -1, true).getWidth();
+}
+} // namespace
+
+// The hand labels keep their places beside the split marker at every split, with clear space between
+// them and the help line, which is still shown.
+TEST_F(EditorFixture, HandLabelsStandClearOfTheHelpLine)
+{
+    harness->set("chordMode", 2.0f);
+    const int chordWidth = static_cast<int>(std::ceil(labelWidth("CHORD HAND")));
+    const int soloWidth = static_cast<int>(std::ceil(labelWidth("SOLO HAND")));
+    const auto& k = editor->keyboard;
+    for (int split : { 48, 53, 60, 64, 67, 70, 72, 74, 76, 79, 84 })
+    {
+        SCOPED_TRACE(split);
+        harness->set("split", static_cast<float>(split));
+        const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        VXControls::savePicture(image.getClippedImage(k.getBounds().withTop(k.getY() - 16).withHeight(24)),
+                                ("keyboard_labels_split_" + std::to_string(split) + ".png").c_str());
+        const int n = static_cast<int>(static_cast<float>(k.getX()) + k.getKeyStartPosition(split));
+
+        // Columns with label ink in the strip over the keys; the marker's own columns are left out.
+        std::vector<bool> ink(static_cast<size_t>(image.getWidth()), false);
+        for (int x = k.getX(); x < k.getRight(); ++x)
+            for (int y = k.getY() - 15; y < k.getY() - 3; ++y)
+                if (std::abs(x - n) > 8 && labelInk(image.getPixelAt(x, y)))
+                    ink[static_cast<size_t>(x)] = true;
+        auto inkIn = [&ink](int from, int to) {
+            int count = 0;
+            for (int x = std::max(from, 0); x <= to && x < static_cast<int>(ink.size()); ++x)
+                count += ink[static_cast<size_t>(x)] ? 1 : 0;
+            return count;
+        };
+
+        const int chordLeft = n - 12 - chordWidth;
+        const int soloRight = n + 12 + soloWidth;
+        if (chordLeft >= k.getX())
+        {
+            EXPECT_GT(inkIn(chordLeft, n - 12), chordWidth / 2) << "CHORD HAND ends 12 pixels left of the marker";
+            EXPECT_EQ(inkIn(chordLeft - 12, chordLeft - 2), 0) << "clear space left of CHORD HAND";
+        }
+        EXPECT_GT(inkIn(n + 12, soloRight), soloWidth / 2) << "SOLO HAND starts 12 pixels right of the marker";
+        EXPECT_EQ(inkIn(soloRight + 2, soloRight + 12), 0) << "clear space right of SOLO HAND";
+        const int helpInk = inkIn(k.getX(), chordLeft - 2) + inkIn(soloRight + 2, k.getRight());
+        EXPECT_GT(helpInk, 150) << "the help line is shown";
+    }
+}
+
+// Every bank caption fits inside its own tab, with a clear column at each side, so neighbouring
+// captions never touch; the tabs themselves keep their size.
+TEST_F(EditorFixture, TabCaptionsFitInsideTheirTabs)
+{
+    constexpr int margin = 10;
+    for (auto* bank : { &editor->rhythmTabs, &editor->bassTabs, &editor->chordTabs, &editor->toneTabs })
+    {
+        for (auto* tab : *bank)
+        {
+            SCOPED_TRACE(tab->label.toStdString());
+            ASSERT_EQ(tab->getWidth(), 36);
+            ASSERT_EQ(tab->getHeight(), 76);
+
+            // Painted with room all round, so that nothing drawn outside the tab is lost.
+            juce::Image image(juce::Image::ARGB, tab->getWidth() + 2 * margin, tab->getHeight() + 2 * margin, true);
+            {
+                juce::Graphics g(image);
+                g.setOrigin(margin, margin);
+                tab->paintEntireComponent(g, true);
+            }
+            const auto caption = juce::Rectangle<int>(margin, margin, tab->getWidth(), 20)
+                                     .withY(tab->topRow ? margin : margin + tab->getHeight() - 20);
+            // Light ink on the caption's side of the cap (the cap's dark shadow does not count).
+            const auto side = tab->topRow ? image.getBounds().withBottom(caption.getBottom() + 1)
+                                          : image.getBounds().withTop(caption.getY() - 1);
+            const auto box = VXControls::boundsOf(image.getClippedImage(side), [](juce::Colour c) {
+                return c.getAlpha() > 0x20 && c.getRed() + c.getGreen() + c.getBlue() > 450;
+            }) + side.getPosition();
+            ASSERT_FALSE(box.isEmpty());
+            EXPECT_GE(box.getX(), caption.getX() + 1) << "clear of the left edge";
+            EXPECT_LE(box.getRight(), caption.getRight() - 1) << "clear of the right edge";
+            EXPECT_GE(box.getY(), caption.getY());
+            EXPECT_LE(box.getBottom(), caption.getBottom());
+        }
+    }
+}
