@@ -42,11 +42,12 @@ void VexolinProcessor::pushAction(VX::Action action, int value) noexcept
 
 void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    audioBusy.store(true);
     // The newest snapshot goes in before the settings: applying settings may load kit and tones
     // through the engine's snapshot pointer, and the one it held may have been released while audio
     // was stopped.
-    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
-    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    const std::uint64_t generation = liveGeneration.load();
+    const VX::Overrides* newest = liveOverrides.load();
     engine.overrides = newest;
     if (newest != engine.appliedOverrides || generation != appliedGeneration)
     {
@@ -55,10 +56,12 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
         // All three, the solo tone too: an edited solo tone must be heard after preparation.
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
     }
+    acknowledgedGeneration.store(generation, std::memory_order_release);
     engine.setSettings(readSettings());
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     setLatencySamples(engine.lookahead);
     keyboardState.reset();
+    audioBusy.store(false, std::memory_order_release);
 }
 
 // --- The audio block ---------------------------------------------------------------------------------
@@ -66,6 +69,9 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
 void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Sequentially consistent, like the publisher's stores and its look at this flag: a publication
+    // that finds no block running can rely on the next block to load its snapshot or a newer one.
+    audioBusy.store(true);
     const int n = buffer.getNumSamples();
 
     VX::EngineSettings s = readSettings();
@@ -90,12 +96,14 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         buffer.clear(ch, 0, n);
 
     publishStatus();
+    audioBusy.store(false, std::memory_order_release);
 }
 
 void VexolinProcessor::handOverSnapshot() noexcept
 {
-    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
-    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    // The count first: the pointer loaded after it is that publication's snapshot or a newer one.
+    const std::uint64_t generation = liveGeneration.load();
+    const VX::Overrides* newest = liveOverrides.load();
     engine.overrides = newest;
     // Demos play factory content only.
     const VX::Overrides* toApply = engine.demoIndex < 0 ? newest : nullptr;
@@ -107,6 +115,8 @@ void VexolinProcessor::handOverSnapshot() noexcept
         engine.applyKit();
         engine.applyTones();
     }
+    // From here on this thread reads no snapshot older than that publication.
+    acknowledgedGeneration.store(generation, std::memory_order_release);
 }
 
 void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n) noexcept
