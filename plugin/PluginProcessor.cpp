@@ -2,6 +2,23 @@
 #include "PluginEditor.h"
 
 #include <algorithm>
+#include <climits>
+
+namespace
+{
+// Channel messages, the only ones that move keys, are at most three bytes. The keyboard state turns
+// every event it is handed into a juce::MidiMessage, and one longer than a few bytes (system
+// exclusive) would allocate its data: those stay out.
+constexpr int kChannelMessageBytes = 3;
+// How many of a block's events the keyboard state is shown, and room for the on-screen events it
+// adds after them (each stored with its position and length: at most 9 bytes). Further events
+// still play; only the keyboard picture misses them.
+constexpr int kShownEvents = 2048;
+constexpr int kScreenEvents = 512;
+constexpr int kKeyboardEventBytes = (kShownEvents + kScreenEvents) * 9;
+// The copies are filed before any position the keyboard state gives its own events (-1 and up).
+constexpr int kBeforeTheBlock = INT_MIN;
+} // namespace
 
 VexolinProcessor::VexolinProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -61,6 +78,7 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     setLatencySamples(engine.lookahead);
     keyboardState.reset();
+    keyboardEvents.ensureSize(kKeyboardEventBytes);
     audioBusy.store(false, std::memory_order_release);
 }
 
@@ -88,7 +106,7 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     actionQueue.drain([this](VX::Action a, int value) { engine.action(a, value); });
 
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    mergeKeyboard(midi, n);
 
     renderWithEvents(buffer, midi, n);
 
@@ -117,6 +135,26 @@ void VexolinProcessor::handOverSnapshot() noexcept
     }
     // From here on this thread reads no snapshot older than that publication.
     acknowledgedGeneration.store(generation, std::memory_order_release);
+}
+
+// The keyboard state follows the block's note messages, and the keys played on screen since the
+// last block join the block's events. The host's events themselves never pass through it.
+void VexolinProcessor::mergeKeyboard(juce::MidiBuffer& midi, int n) noexcept
+{
+    keyboardEvents.clear();
+    int shown = 0;
+    for (const auto event : midi)
+    {
+        if (event.numBytes > kChannelMessageBytes)
+            continue;
+        if (++shown > kShownEvents)
+            break;
+        keyboardEvents.addEvent(event.data, event.numBytes, kBeforeTheBlock);
+    }
+    keyboardState.processNextMidiBuffer(keyboardEvents, 0, n, true);
+    for (const auto event : keyboardEvents)
+        if (event.samplePosition != kBeforeTheBlock)
+            midi.addEvent(event.data, event.numBytes, event.samplePosition);
 }
 
 void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n) noexcept

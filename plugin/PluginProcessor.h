@@ -143,11 +143,15 @@ private:
 
     VX::Engine engine;
     ActionQueue actionQueue;
+    // Audio thread: the block's key events as the keyboard state is shown them, followed by the
+    // on-screen events it adds. Sized in prepareToPlay.
+    juce::MidiBuffer keyboardEvents;
 
     int currentRhythm() const;
     int roundedParameter(const char* id) const;
 
     void handOverSnapshot() noexcept;
+    void mergeKeyboard(juce::MidiBuffer& midi, int numSamples) noexcept;
     void renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
     void handleMessage(const juce::uint8* data, int size) noexcept;
     void noteOn(int note, float velocity) noexcept;
