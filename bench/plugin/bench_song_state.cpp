@@ -2,6 +2,7 @@
 // let through (4 MB of edit and loop elements, values at the length bound full of entities). A host
 // waits for the restore on its message thread.
 #include "PluginProcessor.h"
+#include "SongState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,14 +10,11 @@
 
 namespace
 {
+// The state block a host would hand back for this XML.
 juce::MemoryBlock wrapped(const std::string& xml)
 {
     juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt(static_cast<int>(xml.size()));
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
+    VX::writeStateBlock(*juce::parseXML(juce::String(xml)), block);
     return block;
 }
 
