@@ -2,6 +2,23 @@
 #include "PluginEditor.h"
 
 #include <algorithm>
+#include <climits>
+
+namespace
+{
+// Channel messages, the only ones that move keys, are at most three bytes. The keyboard state turns
+// every event it is handed into a juce::MidiMessage, and one longer than a few bytes (system
+// exclusive) would allocate its data: those stay out.
+constexpr int kChannelMessageBytes = 3;
+// How many of a block's events the keyboard state is shown, and room for the on-screen events it
+// adds after them (each stored with its position and length: at most 9 bytes). Further events
+// still play; only the keyboard picture misses them.
+constexpr int kShownEvents = 2048;
+constexpr int kScreenEvents = 512;
+constexpr int kKeyboardEventBytes = (kShownEvents + kScreenEvents) * 9;
+// The copies are filed before any position the keyboard state gives its own events (-1 and up).
+constexpr int kBeforeTheBlock = INT_MIN;
+} // namespace
 
 VexolinProcessor::VexolinProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -42,11 +59,12 @@ void VexolinProcessor::pushAction(VX::Action action, int value) noexcept
 
 void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    audioBusy.store(true);
     // The newest snapshot goes in before the settings: applying settings may load kit and tones
     // through the engine's snapshot pointer, and the one it held may have been released while audio
     // was stopped.
-    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
-    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    const std::uint64_t generation = liveGeneration.load();
+    const VX::Overrides* newest = liveOverrides.load();
     engine.overrides = newest;
     if (newest != engine.appliedOverrides || generation != appliedGeneration)
     {
@@ -55,10 +73,13 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
         // All three, the solo tone too: an edited solo tone must be heard after preparation.
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
     }
+    acknowledgedGeneration.store(generation, std::memory_order_release);
     engine.setSettings(readSettings());
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     setLatencySamples(engine.lookahead);
     keyboardState.reset();
+    keyboardEvents.ensureSize(kKeyboardEventBytes);
+    audioBusy.store(false, std::memory_order_release);
 }
 
 // --- The audio block ---------------------------------------------------------------------------------
@@ -66,6 +87,9 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
 void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Sequentially consistent, like the publisher's stores and its look at this flag: a publication
+    // that finds no block running can rely on the next block to load its snapshot or a newer one.
+    audioBusy.store(true);
     const int n = buffer.getNumSamples();
 
     VX::EngineSettings s = readSettings();
@@ -82,7 +106,7 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     actionQueue.drain([this](VX::Action a, int value) { engine.action(a, value); });
 
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+    mergeKeyboard(midi, n);
 
     renderWithEvents(buffer, midi, n);
 
@@ -90,12 +114,14 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         buffer.clear(ch, 0, n);
 
     publishStatus();
+    audioBusy.store(false, std::memory_order_release);
 }
 
 void VexolinProcessor::handOverSnapshot() noexcept
 {
-    const std::uint64_t generation = liveGeneration.load(std::memory_order_acquire);
-    const VX::Overrides* newest = liveOverrides.load(std::memory_order_acquire);
+    // The count first: the pointer loaded after it is that publication's snapshot or a newer one.
+    const std::uint64_t generation = liveGeneration.load();
+    const VX::Overrides* newest = liveOverrides.load();
     engine.overrides = newest;
     // Demos play factory content only.
     const VX::Overrides* toApply = engine.demoIndex < 0 ? newest : nullptr;
@@ -107,6 +133,28 @@ void VexolinProcessor::handOverSnapshot() noexcept
         engine.applyKit();
         engine.applyTones();
     }
+    // From here on this thread reads no snapshot older than that publication.
+    acknowledgedGeneration.store(generation, std::memory_order_release);
+}
+
+// The keyboard state follows the block's note messages, and the keys played on screen since the
+// last block join the block's events. The host's events themselves never pass through it.
+void VexolinProcessor::mergeKeyboard(juce::MidiBuffer& midi, int n) noexcept
+{
+    keyboardEvents.clear();
+    int shown = 0;
+    for (const auto event : midi)
+    {
+        if (event.numBytes > kChannelMessageBytes)
+            continue;
+        if (++shown > kShownEvents)
+            break;
+        keyboardEvents.addEvent(event.data, event.numBytes, kBeforeTheBlock);
+    }
+    keyboardState.processNextMidiBuffer(keyboardEvents, 0, n, true);
+    for (const auto event : keyboardEvents)
+        if (event.samplePosition != kBeforeTheBlock)
+            midi.addEvent(event.data, event.numBytes, event.samplePosition);
 }
 
 void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n) noexcept

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -125,15 +126,32 @@ private:
     // later snapshot can be allocated at the same address: the count tells them apart.
     std::atomic<std::uint64_t> liveGeneration { 0 };
     std::uint64_t appliedGeneration = 0; // audio thread (or prepare)
-    std::vector<std::pair<double, std::shared_ptr<const VX::Overrides>>> retired;
+    // The audio side of the release: the publication it has switched to, stored once it no longer
+    // touches any older snapshot, and whether a block or a preparation is running. A block that
+    // stalls keeps the snapshots it may still read alive however long it takes; between blocks
+    // nothing is held, since every block and preparation starts by taking the newest.
+    std::atomic<std::uint64_t> acknowledgedGeneration { 0 };
+    std::atomic<bool> audioBusy { false };
+
+    struct RetiredSnapshot
+    {
+        double retiredAtMs;
+        std::uint64_t replacedBy; // the publication that replaced it
+        std::shared_ptr<const VX::Overrides> snapshot;
+    };
+    std::vector<RetiredSnapshot> retired;
 
     VX::Engine engine;
     ActionQueue actionQueue;
+    // Audio thread: the block's key events as the keyboard state is shown them, followed by the
+    // on-screen events it adds. Sized in prepareToPlay.
+    juce::MidiBuffer keyboardEvents;
 
     int currentRhythm() const;
     int roundedParameter(const char* id) const;
 
     void handOverSnapshot() noexcept;
+    void mergeKeyboard(juce::MidiBuffer& midi, int numSamples) noexcept;
     void renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
     void handleMessage(const juce::uint8* data, int size) noexcept;
     void noteOn(int note, float velocity) noexcept;

@@ -27,14 +27,22 @@ void VexolinProcessor::publishEditsAt(double nowMs)
 {
     // The copy is complete before the audio thread can see its address.
     auto next = std::make_shared<const VX::Overrides>(edits);
+    const std::uint64_t generation = liveGeneration.load() + 1;
     if (snapshot != nullptr)
-        retired.emplace_back(nowMs, std::move(snapshot));
+        retired.push_back({ nowMs, generation, std::move(snapshot) });
     snapshot = std::move(next);
-    liveOverrides.store(snapshot.get(), std::memory_order_release);
-    liveGeneration.fetch_add(1, std::memory_order_release);
-    // Released here, on the message thread: the audio thread never frees a snapshot.
+    liveOverrides.store(snapshot.get());
+    liveGeneration.store(generation);
+
+    // Released here, on the message thread: the audio thread never frees a snapshot. A block that
+    // began before this publication may still be reading any snapshot it has not acknowledged
+    // replacing, however long it stalls; with no block running, the next one takes the newest.
+    const bool blockRunning = audioBusy.load();
+    const std::uint64_t acknowledged = acknowledgedGeneration.load(std::memory_order_acquire);
     retired.erase(std::remove_if(retired.begin(), retired.end(),
-                                 [nowMs](const auto& entry) { return nowMs - entry.first > kRetireMs; }),
+                                 [&](const RetiredSnapshot& r) {
+                                     return nowMs - r.retiredAtMs > kRetireMs && (!blockRunning || acknowledged >= r.replacedBy);
+                                 }),
                   retired.end());
 }
 

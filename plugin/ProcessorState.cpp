@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -14,22 +15,37 @@ juce::XmlElement* firstChild(juce::XmlElement& root, const char* tag)
     return nullptr;
 }
 
-void removeChildren(juce::XmlElement& root, const char* tag)
+// Deletes every child tagged `Custom` or `Loop`, in one pass. The framework's removal looks for each
+// child from the first one on, which a song of many such elements would turn into minutes.
+void removeEditsAndLoop(juce::XmlElement& root)
 {
-    while (auto* child = firstChild(root, tag))
-        root.removeChildElement(child, true);
+    std::vector<juce::XmlElement*> kept;
+    // Taken off the front, where finding a child costs nothing, and put back by prepending.
+    while (auto* child = root.getFirstChildElement())
+    {
+        root.removeChildElement(child, false);
+        if (child->getTagName().equalsIgnoreCase("Custom") || child->getTagName().equalsIgnoreCase("Loop"))
+            delete child;
+        else
+            kept.push_back(child);
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        root.prependChildElement(*it);
 }
 
-// A parameter value the framework would read as a NaN or an infinity is dropped, so the parameter
-// takes its default: such a value would pass every range check and poison the effect feedback.
-void dropNonFiniteParameterValues(juce::XmlElement& root)
+// Parameter values reach the framework only as numbers written by us. One that is no finite number
+// is dropped, so the parameter takes its default: it would pass every range check and poison the
+// effect feedback, and the framework's own number reader overflows on huge exponents.
+void sanitiseParameterValues(juce::XmlElement& root)
 {
     for (auto* child : root.getChildIterator())
     {
         if (!child->hasTagName("PARAM") || !child->hasAttribute("value"))
             continue;
-        const float value = static_cast<float>(child->getStringAttribute("value").getDoubleValue());
-        if (!std::isfinite(value))
+        double value = 0.0;
+        if (VX::readDecimal(child->getStringAttribute("value"), value) && std::isfinite(static_cast<float>(value)))
+            child->setAttribute("value", value);
+        else
             child->removeAttribute("value");
     }
 }
@@ -81,9 +97,8 @@ void VexolinProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (const auto* element = firstChild(*root, "Loop"))
         loop = VX::readLoop(*element);
     // The rest becomes the parameter tree: edits and loop must not linger there and be saved twice.
-    removeChildren(*root, "Custom");
-    removeChildren(*root, "Loop");
-    dropNonFiniteParameterValues(*root);
+    removeEditsAndLoop(*root);
+    sanitiseParameterValues(*root);
     root->setTagName(type);
 
     edits = std::move(restored);

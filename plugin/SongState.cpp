@@ -4,11 +4,13 @@
 #include <sound/Kits.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace VX
 {
@@ -20,6 +22,17 @@ constexpr std::size_t kMaxToneName = 64;
 constexpr int kMaxLineBars = 4;
 // The format nests four elements deep.
 constexpr int kMaxNesting = 256;
+// The longest attribute value or text a song needs is a 64-step line or a tone name; the largest
+// song (every rhythm, line and tone edited, a full loop) is about 0.45 MB. The framework's parser
+// takes time growing with the square of an attribute's entities, and every later publication
+// copies what the song brings, so anything far beyond that is not a song.
+constexpr std::size_t kMaxValueBytes = 16 * 1024;
+constexpr int kMaxStateBytes = 4 * 1024 * 1024;
+// Selections a part can have: the bank patterns 1..7 of the pattern parameters, the rhythms' own
+// lines from 100 on, and the solo tones 0..15.
+constexpr int kLastBankPattern = 7;
+constexpr int kOwnLines = 100;
+constexpr int kSoloTones = 16;
 // "VC2!" read as a little-endian int: the framework's mark for XML state.
 constexpr std::uint32_t kStateMagic = 0x21324356u;
 
@@ -59,15 +72,21 @@ int clamped(const juce::XmlElement& e, const char* name, int fallback, int lo, i
     return clampInt(integer(e, name, fallback), lo, hi);
 }
 
-// A decimal as the framework reads it, but never a NaN or an infinity (a NaN passes every clamp and
-// then circulates for ever in the echo and reverb feedback): those read as missing.
+// A decimal as a float, never a NaN or an infinity (a NaN passes every clamp and then circulates for
+// ever in the echo and reverb feedback): those read as missing.
 bool finiteDecimal(const juce::String& text, float& out)
 {
-    const float v = static_cast<float>(text.getDoubleValue());
-    if (!std::isfinite(v))
+    double v = 0.0;
+    if (!readDecimal(text, v) || !std::isfinite(static_cast<float>(v)))
         return false;
-    out = v;
+    out = static_cast<float>(v);
     return true;
+}
+
+bool ownLineOrBankPattern(int selection)
+{
+    return (selection >= 1 && selection <= kLastBankPattern)
+           || (selection >= kOwnLines && selection < kOwnLines + static_cast<int>(factoryRhythms().size()));
 }
 
 // Keeps at most maxBytes bytes of a UTF-8 string, never cutting a character in two.
@@ -242,6 +261,9 @@ void readPart(Overrides& edits, const juce::XmlElement& e)
 {
     const bool bass = e.getStringAttribute("part") == "bass";
     const int key = clampInt(integer(e, "key", 0), INT_MIN, INT_MAX);
+    // Line keys are twice the selection, plus one for 12-step rhythms.
+    if (key < 0 || !ownLineOrBankPattern(key / 2))
+        return;
     PartEdit& edit = (bass ? edits.bassLines : edits.chordLines)[key];
     edit.voicing = clamped(e, "voicing", -1, -1, 3);
     // Odd keys belong to 12-step rhythms.
@@ -261,8 +283,12 @@ void readPart(Overrides& edits, const juce::XmlElement& e)
 void readTone(Overrides& edits, const juce::XmlElement& e)
 {
     const juce::String part = e.getStringAttribute("part");
+    const bool solo = part != "bass" && part != "chords";
     auto& tones = part == "bass" ? edits.bassTones : part == "chords" ? edits.chordTones : edits.soloTones;
-    ToneDef& tone = tones[clampInt(integer(e, "key", 0), INT_MIN, INT_MAX)];
+    const int key = clampInt(integer(e, "key", 0), INT_MIN, INT_MAX);
+    if (solo ? key < 0 || key >= kSoloTones : !ownLineOrBankPattern(key))
+        return;
+    ToneDef& tone = tones[key];
 
     if (has(e, "name"))
     {
@@ -281,10 +307,12 @@ void readTone(Overrides& edits, const juce::XmlElement& e)
 
 // Checks, without building anything, that a text is plain well-formed XML: an optional declaration,
 // one root element, elements with quoted attributes, text, comments and the predefined and numeric
-// entities, nested at most kMaxNesting deep. That is all a song state ever holds. The framework's
-// parser is kept from the rest: it recurses once per nesting level (a state nested a million levels
-// deep overflows the stack), loops for ever on a processing instruction followed by text inside an
-// element, expands entities declared in a document type, and reads damaged markup in ways of its own.
+// entities, nested at most kMaxNesting deep, no attribute given twice in one element and no value
+// or text longer than kMaxValueBytes. That is all a song state ever holds. The framework's parser is
+// kept from the rest: it recurses once per nesting level (a state nested a million levels deep
+// overflows the stack), loops for ever on a processing instruction followed by text inside an
+// element, expands entities declared in a document type, keeps the last of two equal attributes
+// while a lookup finds the first, and reads damaged markup in ways of its own.
 class XmlGate
 {
 public:
@@ -318,7 +346,7 @@ public:
             else if (startsWith("</"))
             {
                 p += 2;
-                if (open.empty() || name() != open.back())
+                if (open.empty() || name() != std::string_view(open.back()))
                     return false;
                 skipSpace();
                 if (p == end || *p != '>')
@@ -333,7 +361,7 @@ public:
                 if (rootSeen && open.empty())
                     return false; // a second root
                 ++p;
-                const std::string tag = name();
+                const std::string tag(name());
                 if (tag.empty())
                     return false;
                 bool selfClosing = false;
@@ -383,12 +411,12 @@ private:
         return true;
     }
 
-    std::string name()
+    std::string_view name()
     {
         const char* from = p;
         while (p != end && nameChar(*p))
             ++p;
-        return std::string(from, p);
+        return std::string_view(from, std::size_t(p - from));
     }
 
     // At '&': one of the five named entities or a character number, up to its ';'.
@@ -424,8 +452,11 @@ private:
 
     bool text()
     {
+        const char* from = p;
         while (p != end && *p != '<')
         {
+            if (std::size_t(p - from) > kMaxValueBytes)
+                return false;
             if (*p == '&')
             {
                 if (!entity())
@@ -442,21 +473,21 @@ private:
     // After the tag name: name="value" pairs, each after a space, up to "/>" or ">".
     bool attributes(bool& selfClosing)
     {
+        names.clear();
         for (;;)
         {
             const bool spaced = skipSpace();
-            if (startsWith("/>"))
+            if (startsWith("/>") || (p != end && *p == '>'))
             {
-                p += 2;
-                selfClosing = true;
-                return true;
+                selfClosing = *p == '/';
+                p += selfClosing ? 2 : 1;
+                std::sort(names.begin(), names.end());
+                return std::adjacent_find(names.begin(), names.end()) == names.end();
             }
-            if (p != end && *p == '>')
-            {
-                ++p;
-                return true;
-            }
-            if (!spaced || name().empty())
+            if (!spaced)
+                return false;
+            names.push_back(name());
+            if (names.back().empty())
                 return false;
             skipSpace();
             if (p == end || *p != '=')
@@ -466,9 +497,10 @@ private:
             if (p == end || (*p != '"' && *p != '\''))
                 return false;
             const char quote = *p++;
+            const char* value = p;
             while (p != end && *p != quote)
             {
-                if (*p == '<' || *p == 0)
+                if (*p == '<' || *p == 0 || std::size_t(p - value) > kMaxValueBytes)
                     return false;
                 if (*p == '&')
                 {
@@ -486,8 +518,44 @@ private:
 
     const char* p;
     const char* const end;
+    std::vector<std::string_view> names; // the attributes of the element being read
 };
 } // namespace
+
+bool readDecimal(const juce::String& text, double& value)
+{
+    const std::string s = text.toStdString();
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    while (p != end && juce::CharacterFunctions::isWhitespace(*p))
+        ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    double v = 0.0;
+    if (p != end && ((*p >= '0' && *p <= '9') || *p == '.'))
+    {
+        const auto result = std::from_chars(p, end, v);
+        if (result.ec == std::errc::result_out_of_range || !std::isfinite(v))
+            return false;
+        if (result.ec != std::errc())
+            v = 0.0; // a point without digits
+    }
+    else
+    {
+        // The framework reads these words as an infinity and a NaN: no number a song can use.
+        const auto word = [p, end](const char* w) {
+            for (const char* c = p; *w != 0; ++c, ++w)
+                if (c == end || juce::CharacterFunctions::toLowerCase(*c) != *w)
+                    return false;
+            return true;
+        };
+        if (word("inf") || word("nan"))
+            return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
 
 std::unique_ptr<juce::XmlElement> writeOverrides(const Overrides& edits)
 {
@@ -614,7 +682,8 @@ std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInByt
     // The text ends at the first 0 byte, as the framework's strings do: a length field larger than the
     // data takes in the closing 0 of the block.
     const int size = static_cast<int>(::strnlen(bytes + 8, std::size_t(std::min(sizeInBytes - 8, static_cast<int>(length)))));
-    if (!juce::CharPointer_UTF8::isValidString(bytes + 8, size) || !XmlGate(bytes + 8, std::size_t(size)).wellFormed())
+    if (size > kMaxStateBytes || !juce::CharPointer_UTF8::isValidString(bytes + 8, size)
+        || !XmlGate(bytes + 8, std::size_t(size)).wellFormed())
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(bytes + 8, size));
 }

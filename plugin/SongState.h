@@ -40,6 +40,12 @@ std::unique_ptr<juce::XmlElement> writeLoop(const SongLoop& loop);
 // at most the engine's table size of them.
 SongLoop readLoop(const juce::XmlElement& loop);
 
+// A decimal number as the song state holds it: leading blanks, an optional sign, digits with an
+// optional point and exponent; what follows is ignored and text without a number reads as 0. Returns
+// false, leaving `value` alone, for a number beyond the range of a double, an infinity or a NaN.
+// Locale-independent, and safe for any exponent (the framework's own reader overflows on huge ones).
+bool readDecimal(const juce::String& text, double& value);
+
 // The parameter tree's XML behind the binary wrapper hosts store: magic, text length, UTF-8 text, 0.
 void writeStateBlock(const juce::XmlElement& root, juce::MemoryBlock& destination);
 

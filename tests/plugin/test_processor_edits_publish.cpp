@@ -1,19 +1,40 @@
 // Publication while audio runs: one thread renders block after block while this thread, as the
 // message thread, changes and publishes the edits and saves and restores songs. The audio thread must
-// never read a released snapshot (the sanitizer build of this program reports any such read).
+// never read a released snapshot (the sanitizer build of this program reports any such read), not
+// even when a block stalls for far longer than the grace period.
 #include "ProcessorHarness.h"
 #include "SongStateSamples.h"
+
+#include <AudioMeasure.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
 
 using VXTest::ProcessorHarness;
 using M = ProcessorHarness;
+
+namespace
+{
+// Waits for a state another thread brings about, for at most 20 s: a loaded machine may take long,
+// a fixed wait would be either too short there or needlessly long elsewhere.
+bool waitFor(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+} // namespace
 
 TEST(EditPublication, RenderingNeverReadsAReleasedSnapshotWhileTheMessageThreadPublishes)
 {
@@ -54,9 +75,12 @@ TEST(EditPublication, RenderingNeverReadsAReleasedSnapshotWhileTheMessageThreadP
         }
     });
 
-    const auto start = std::chrono::steady_clock::now();
+    // Publications go on until snapshots have been released while audio ran, whatever the load on
+    // the machine makes of the pace of either thread.
     int publications = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2200))
+    const auto enough = [&] { return publications > 100 && blocks.load() > 100 && first.expired(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!enough() && std::chrono::steady_clock::now() < deadline)
     {
         const int i = publications++;
         VX::RhythmEdit& r = p.edits.rhythms[0];
@@ -81,6 +105,9 @@ TEST(EditPublication, RenderingNeverReadsAReleasedSnapshotWhileTheMessageThreadP
             p.pushAction(VX::Variation, i % 4);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // The block running now may have begun before the last publication; the one after it has not.
+    const long seen = blocks.load();
+    EXPECT_TRUE(waitFor([&] { return blocks.load() >= seen + 2; }));
     stop = true;
     audio.join();
 
@@ -90,4 +117,69 @@ TEST(EditPublication, RenderingNeverReadsAReleasedSnapshotWhileTheMessageThreadP
     // Snapshots were released while audio ran, and the last block played the newest one.
     EXPECT_TRUE(first.expired());
     EXPECT_EQ(h.engine().appliedOverrides, p.publishedEdits().get());
+}
+
+namespace
+{
+// Holds the audio thread inside a block, after it has taken its snapshot, until released: the
+// keyboard state tells its listeners about the block's notes on the audio thread.
+class StallingListener : public juce::MidiKeyboardState::Listener
+{
+public:
+    void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override
+    {
+        stalled = true;
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
+
+    std::atomic<bool> stalled { false };
+    std::atomic<bool> released { false };
+};
+} // namespace
+
+TEST(EditPublication, ABlockThatStallsPastTheGracePeriodKeepsItsSnapshotAlive)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // Half-second blocks: the drums read the rhythm edit step by step all through one.
+    constexpr int kBlock = 24000;
+    ProcessorHarness h(48000.0, kBlock);
+    VexolinProcessor& p = *h.processor;
+    p.edits = VXTest::everyMapEdits(); // rhythm 0, the current one, has edited sections
+    p.publishEditsAt(0.0);
+    const std::weak_ptr<const VX::Overrides> held = p.publishedEdits();
+    p.pushAction(VX::StartStop, 0);
+    h.runBlock(kBlock);
+    ASSERT_TRUE(h.engine().running);
+
+    StallingListener listener;
+    p.keyboardState.addListener(&listener);
+    std::vector<float> left;
+    std::thread audio([&] { h.runBlock(kBlock, { { 0, M::on(72) } }, &left); });
+    ASSERT_TRUE(waitFor([&] { return listener.stalled.load(); }));
+
+    // Two publications, the second far beyond the grace period of the first replacement.
+    p.edits.rhythms[0].kit = 1;
+    p.publishEditsAt(10000.0);
+    const std::weak_ptr<const VX::Overrides> second = p.publishedEdits();
+    p.edits.rhythms[0].kit = 2;
+    p.publishEditsAt(20000.0);
+    EXPECT_FALSE(held.expired()) << "the stalled block still reads it";
+    EXPECT_FALSE(second.expired());
+
+    listener.released = true;
+    audio.join();
+    p.keyboardState.removeListener(&listener);
+    ASSERT_EQ(left.size(), std::size_t(kBlock));
+    EXPECT_GT(VXTest::peak(left), 0.01f) << "the stalled block went on playing";
+    for (float v : left)
+        ASSERT_TRUE(std::isfinite(v));
+
+    // The next block takes the newest snapshot; the publication after it lets the old ones go.
+    h.runBlock(64);
+    EXPECT_EQ(h.engine().appliedOverrides, p.publishedEdits().get());
+    p.publishEditsAt(30000.0);
+    EXPECT_TRUE(held.expired());
+    EXPECT_TRUE(second.expired());
 }

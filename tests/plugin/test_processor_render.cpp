@@ -136,7 +136,7 @@ TEST_F(ProcessorRender, ABlockOfNoSamplesStillTakesItsEvents)
     EXPECT_TRUE(h.engine().soloKeys[72]);
 }
 
-TEST_F(ProcessorRender, ManyBlocksWithMidiAndRunningAccompanimentAllocateNothing)
+TEST_F(ProcessorRender, ManyBlocksWithMidiSysexAndRunningAccompanimentAllocateNothing)
 {
     constexpr int blockSize = 256;
     constexpr int blocks = 3000; // 16 s at 48 kHz
@@ -173,6 +173,12 @@ TEST_F(ProcessorRender, ManyBlocksWithMidiAndRunningAccompanimentAllocateNothing
             m.addEvent(M::cc(64, 0), 200);
         if (b == 2500)
             m.addEvent(M::cc(123, 0), 128);
+        // System exclusive of many lengths, some beside notes at the same sample.
+        if (b % 50 == 7)
+        {
+            const std::vector<juce::uint8> payload(std::size_t(4 + (b * 37) % 1500), 0x11);
+            m.addEvent(juce::MidiMessage::createSysExMessage(payload.data(), int(payload.size())), (b / 50) % 2 == 0 ? 100 : 31);
+        }
     }
 
     juce::AudioBuffer<float> buffer(2, blockSize);

@@ -6,11 +6,14 @@
 
 #include <AudioMeasure.h>
 
+#include <content/Rhythms.h>
 #include <sound/Kits.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +94,15 @@ std::vector<float> perform(ProcessorHarness& h)
 }
 
 std::string savedXml(VexolinProcessor& p) { return VXTest::xmlText(VXTest::saved(p)); }
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string s;
+    s.reserve(piece.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
 
 int occurrences(const std::string& text, const std::string& what)
 {
@@ -542,6 +554,16 @@ TEST_F(SongState, UnrecognisedBlocksChangeNothing)
         { "instruction inside", VXTest::wrapped("<?xml version=\"1.0\"?><Vexolin><PARAM id=\"tempo\" value=\"60\"/><?x?>>") },
         { "document type", VXTest::wrapped("<!DOCTYPE Vexolin [<!ENTITY e \"<n><?x?>y</n>\">]><Vexolin>&e;</Vexolin>") },
         { "half a song", juce::MemoryBlock(before.getData(), before.getSize() / 2) },
+        // The framework would set the parameter from the first and save the last.
+        { "repeated attribute", VXTest::wrapped("<Vexolin><PARAM id=\"memory\" id=\"x\" value=\"0\"/></Vexolin>") },
+        { "repeated attribute deeper", VXTest::wrapped("<Vexolin><PARAM id=\"tempo\" value=\"60\"/><Custom>"
+                                                       "<Tone part='solo' key='1' gain='0.5' name='a' gain='0.1'/></Custom></Vexolin>") },
+        { "a value longer than any song has", VXTest::wrapped("<Vexolin><PARAM id=\"tempo\" value=\"60\"/><Custom><Tone part='solo' key='1' name='"
+                                                               + std::string(20000, 'a') + "'/></Custom></Vexolin>") },
+        { "entities beyond any song", VXTest::wrapped("<Vexolin><PARAM id=\"tempo\" value=\"60\"/><Custom><Tone part='solo' key='1' name='"
+                                                       + repeated("a&amp;", 4000) + "'/></Custom></Vexolin>") },
+        { "text longer than any song has", VXTest::wrapped("<Vexolin><PARAM id=\"tempo\" value=\"60\"/>" + std::string(20000, 'x') + "</Vexolin>") },
+        { "larger than any song", VXTest::wrapped("<Vexolin><PARAM id=\"tempo\" value=\"60\"/>" + repeated("<X a='1'/>", 420000) + "</Vexolin>") },
     };
     for (const auto& c : cases)
     {
@@ -553,28 +575,169 @@ TEST_F(SongState, UnrecognisedBlocksChangeNothing)
     EXPECT_TRUE(VXTest::saved(p) == before);
 }
 
-TEST_F(SongState, AStateOfManyMegabytesIsReadWithinItsLimits)
+TEST_F(SongState, AStateNearItsSizeBoundIsReadWithinItsLimits)
 {
-    // 10 MB lines and names, 100000 loop events and 20000 tone entries.
-    const std::string tenMegabytes(10 * 1024 * 1024, 'x');
-    std::string xml = "<Vexolin><Custom><Part part='bass' key='200' var0='" + tenMegabytes + "'/>"
-                      "<Tone part='solo' key='1' name='" + tenMegabytes + "'/>";
+    // Lines and names of 16 kB, 20000 tone entries and 100000 loop events: 3.6 MB.
+    const std::string longValue(16000, 'x');
+    std::string xml = "<Vexolin><Custom><Part part='bass' key='200' var0='" + longValue + "'/>"
+                      "<Tone part='solo' key='1' name='" + longValue + "'/>";
     for (int i = 0; i < 20000; ++i)
         xml += "<Tone part='chords' key='" + std::to_string(i) + "' gain='0.5'/>";
     xml += "</Custom><Loop length='8'>";
     for (int i = 0; i < 100000; ++i)
         xml += "<E bar='" + std::to_string(i) + "' root='2'/>";
     xml += "</Loop></Vexolin>";
+    ASSERT_GT(xml.size(), 3000000u);
 
     ProcessorHarness h;
     VXTest::restore(*h.processor, VXTest::wrapped(xml));
     VexolinProcessor& p = *h.processor;
     EXPECT_EQ(p.edits.bassLines.at(200).lines[0].size(), 64u);
     EXPECT_EQ(p.edits.soloTones.at(1).name.size(), 64u);
-    EXPECT_EQ(p.edits.chordTones.size(), 20000u);
+    // Only the keys a chord selection can have: bank patterns 1 to 7 and the 16 rhythms' own.
+    EXPECT_EQ(p.edits.chordTones.size(), 23u);
     EXPECT_EQ(int(p.engineState().loopCount), VX::Engine::kMaxLoopEvents);
     EXPECT_EQ(p.engineState().loopEvents[VX::Engine::kMaxLoopEvents - 1].bar, 7);
     std::vector<float> out;
     h.run(h.ms(200), { { 0, M::on(72) } }, &out);
     EXPECT_GT(VXTest::peak(out), 0.0f);
+}
+
+TEST_F(SongState, EntriesUnderKeysNoSelectionCanHaveAreDropped)
+{
+    struct Case
+    {
+        const char* element;
+        int key;
+        bool kept;
+    };
+    // Bass and chord selections are bank patterns 1..7 and rhythms' own lines 100..115; line keys
+    // are twice those, plus one for 12-step rhythms. Solo selections are the tones 0..15.
+    const Case cases[] = {
+        { "<Part part='bass'", -2, false },   { "<Part part='bass'", 1, false },   { "<Part part='bass'", 2, true },
+        { "<Part part='chords'", 15, true },  { "<Part part='chords'", 16, false }, { "<Part part='bass'", 199, false },
+        { "<Part part='bass'", 200, true },   { "<Part part='chords'", 231, true }, { "<Part part='chords'", 232, false },
+        { "<Tone part='bass'", 0, false },    { "<Tone part='bass'", 1, true },     { "<Tone part='chords'", 7, true },
+        { "<Tone part='chords'", 8, false },  { "<Tone part='bass'", 99, false },   { "<Tone part='bass'", 100, true },
+        { "<Tone part='chords'", 115, true }, { "<Tone part='bass'", 116, false },  { "<Tone part='solo'", -1, false },
+        { "<Tone part='solo'", 0, true },     { "<Tone part='solo'", 15, true },    { "<Tone part='solo'", 16, false },
+        { "<Tone part='solo'", 100, false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string element = std::string(c.element) + " key='" + std::to_string(c.key) + "' var0='R...' gain='0.5'/>";
+        SCOPED_TRACE(element);
+        const auto e = readCustom(element);
+        const std::size_t entries = e.bassLines.size() + e.chordLines.size() + e.bassTones.size() + e.chordTones.size()
+                                    + e.soloTones.size();
+        EXPECT_EQ(entries, c.kept ? 1u : 0u);
+    }
+}
+
+TEST_F(SongState, DecimalsWithHugeExponentsReadAsMissing)
+{
+    struct Case
+    {
+        const char* text;
+        bool read;
+        float value;
+    };
+    const Case cases[] = {
+        { "0.5", true, 0.5f },           { "  -2.25xyz", true, -2.25f },       { "+3", true, 3.0f },
+        { ".5", true, 0.5f },            { "7e2", true, 700.0f },              { "abc", true, 0.0f },
+        { "", true, 0.0f },              { "-", true, 0.0f },                  { "1e99999999999", false, 0.0f },
+        { "-1e99999999999", false, 0.0f }, { "1e4294967295", false, 0.0f },   { "1e2147483648", false, 0.0f },
+        { "1e-99999999999", false, 0.0f }, { "1e39", false, 0.0f },           { "1e999", false, 0.0f },
+        { "nan", false, 0.0f },          { "-Infinity", false, 0.0f },
+    };
+    const VX::ToneDef defaults;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        const auto e = readCustom(std::string("<Tone part='solo' key='0' cutoff='") + c.text + "'/><Rhythm index='0' tune='1," + c.text + "'/>");
+        EXPECT_EQ(e.soloTones.at(0).cutoff, c.read ? c.value : defaults.cutoff);
+        EXPECT_EQ(e.rhythms.at(0).tune[1], c.read ? std::clamp(c.value, -12.0f, 12.0f) : 0.0f);
+
+        VexolinProcessor p;
+        setParam(p, "reverb", 0.9f);
+        std::string xml = savedXml(p);
+        const std::string key = "id=\"reverb\" value=\"";
+        const auto start = xml.find(key) + key.size();
+        xml.replace(start, xml.find('"', start) - start, c.text);
+        VXTest::restore(p, VXTest::wrapped(xml));
+        EXPECT_FLOAT_EQ(raw(p, "reverb"), c.read ? std::clamp(c.value, 0.0f, 1.0f) : 0.3f);
+    }
+}
+
+TEST_F(SongState, ManyEditAndLoopElementsAreTakenOutInOnePass)
+{
+    // Custom and Loop elements by turns, as many as the size bound allows: taking each one out by
+    // a search from the first child would take hours.
+    VexolinProcessor source;
+    setParam(source, "tempo", 90.0f);
+    source.edits.soloTones[3].name = "First";
+    VXTest::installLoop(source.engineState(), VX::Stopped, 4, 0, true, { VXTest::chordEvent(1, 0, 2, 1) });
+    std::string xml = savedXml(source);
+    xml.insert(xml.rfind("</Vexolin>"), repeated("<Custom/><Loop/>", 250000));
+
+    VexolinProcessor p;
+    VXTest::restore(p, VXTest::wrapped(xml));
+    EXPECT_FLOAT_EQ(raw(p, "tempo"), 90.0f);
+    EXPECT_EQ(p.edits.soloTones.at(3).name, "First");
+    EXPECT_EQ(int(p.engineState().loopCount), 1);
+    EXPECT_EQ(VXTest::saved(p), VXTest::saved(source));
+}
+
+TEST_F(SongState, TheLargestSongAUserCanMakeIsKeptWhole)
+{
+    // Every rhythm with all six sections four bars long, every line and tone key a selection can
+    // have, a full loop, and values written at their longest.
+    VexolinProcessor source;
+    VX::Overrides& e = source.edits;
+    const auto& rhythms = VX::factoryRhythms();
+    for (int r = 0; r < int(rhythms.size()); ++r)
+    {
+        VX::RhythmEdit& edit = e.rhythms[r];
+        edit.kit = int(VX::factoryKits().size()) - 1;
+        edit.swing = 0.123456789f;
+        edit.tune.fill(-11.75f);
+        for (int s = 0; s < 6; ++s)
+        {
+            edit.sections[std::size_t(s)].bars = 4;
+            edit.sections[std::size_t(s)].lines.fill(std::string(std::size_t(4 * rhythms[std::size_t(r)].stepsPerBar), 'X'));
+            edit.edited[std::size_t(s)] = true;
+        }
+    }
+    VX::ToneDef tone = VXTest::everyFieldTone(0.1f);
+    tone.name = std::string(64, 'N');
+    for (int selection : { 1, 2, 3, 4, 5, 6, 7, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115 })
+    {
+        for (int twelve = 0; twelve < 2; ++twelve)
+            for (auto* lines : { &e.bassLines, &e.chordLines })
+            {
+                VX::PartEdit& edit = (*lines)[selection * 2 + twelve];
+                edit.voicing = 3;
+                edit.lines.fill(std::string(twelve != 0 ? 48 : 64, '-'));
+                edit.edited.fill(true);
+            }
+        e.bassTones[selection] = tone;
+        e.chordTones[selection] = tone;
+    }
+    for (int key = 0; key < 16; ++key)
+        e.soloTones[key] = tone;
+    std::vector<VX::Engine::LoopEvent> events;
+    for (int i = 0; i < VX::Engine::kMaxLoopEvents; ++i)
+        events.push_back(VXTest::chordEvent(i / 16, i % 16, 11, 18, 10));
+    VXTest::installLoop(source.engineState(), VX::Stopped, 256, 3, true, events);
+
+    const juce::MemoryBlock song = VXTest::saved(source);
+    std::printf("The largest song is %zu bytes\n", song.getSize());
+    // Far inside the bound the reader holds a song to (4 MB).
+    EXPECT_LT(song.getSize(), 1024u * 1024u);
+
+    VexolinProcessor restored;
+    VXTest::restore(restored, song);
+    VXTest::expectSameEdits(source.edits, restored.edits);
+    EXPECT_EQ(int(restored.engineState().loopCount), VX::Engine::kMaxLoopEvents);
+    EXPECT_EQ(VXTest::saved(restored), song);
 }

@@ -2,8 +2,9 @@
 #include <cstddef>
 
 // Counts heap allocations made by this thread while a scope is open.
-// The counting operator new lives in AllocationCounter.cpp; linking this file into a test program
-// replaces the global allocation functions for that program.
+// The counting operator new (and, with glibc and no sanitizer, malloc and its relatives) lives in
+// AllocationCounter.cpp; linking this file into a test program replaces the global allocation
+// functions for that program.
 namespace VXTest
 {
 class AllocationCounter

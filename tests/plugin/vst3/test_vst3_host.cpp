@@ -61,10 +61,12 @@ protected:
     }
 
     // A plug-in announces a new latency through the host's component handler, which a JUCE host
-    // handles on its message loop, as a real host's event loop would.
+    // handles on its message loop, as a real host's event loop would. A loaded machine may take a
+    // while to get there: up to 20 s.
     static int latencyAfterMessages(juce::AudioPluginInstance& p, int expected)
     {
-        for (int i = 0; i < 100 && p.getLatencySamples() != expected; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        while (p.getLatencySamples() != expected && juce::Time::getMillisecondCounterHiRes() < deadline)
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
         return p.getLatencySamples();
     }
