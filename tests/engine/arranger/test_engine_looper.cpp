@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -405,7 +406,12 @@ TEST(EngineLooper, SongStateCopiesOnAnotherThreadNeitherBlockNorCorruptPlayback)
             std::this_thread::yield();
         }
     });
+    // Four seconds of playback, and more until the other thread has had its turn at least once (a busy
+    // machine may not schedule it at all during the first four).
     render(*e, 48000 * 4, 64);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (copies.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        render(*e, 4800, 64);
     done = true;
     songState.join();
     EXPECT_GT(copies.load(), 0);
