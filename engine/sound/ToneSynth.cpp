@@ -106,6 +106,7 @@ void ToneSynth::prepare(double newSampleRate)
         v.svf[0] = v.svf[1] = 0.0f;
     }
     holdValue = 0.0f;
+    holdPhase = 0.0f;
 }
 
 void ToneSynth::setTone(const ToneDef& def)
@@ -591,7 +592,7 @@ void ToneSynth::process(float* L, float* R, int n, float pan)
     bool anyActive = false;
     for (const auto& v : voices)
         anyActive = anyActive || v.active;
-    if (!anyActive && std::fabs(holdValue) < 1e-12f)
+    if (!anyActive && holdValue == 0.0f)
         return;
 
     Block b;
@@ -645,10 +646,15 @@ void ToneSynth::process(float* L, float* R, int n, float pan)
         default:         render<-1>(b, L, R, n); break;
     }
 
+    // The last held value stays until the hold's next step takes the silence, wherever the call ends. Once
+    // the synth is quiet the hold starts again from phase 0 with the next note, so its timing never depends
+    // on how the host cut the blocks in between.
     bool stillActive = false;
     for (const auto& v : voices)
         stillActive = stillActive || v.active;
-    if (!stillActive)
+    if (!stillActive && !(tone.romRate > 0.0f))
         holdValue = 0.0f;
+    if (!stillActive && holdValue == 0.0f)
+        holdPhase = 0.0f;
 }
 } // namespace VX
