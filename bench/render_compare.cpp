@@ -2,8 +2,11 @@
 // the check that a change to the render path leaves the sound alone.
 //
 //   vexolin_render render DIR      writes DIR/tone_NN.f32 and DIR/demo_NN.f32 (interleaved stereo)
-//   vexolin_render compare A B     largest difference per file, in dB of full scale
+//   vexolin_render compare A B     largest difference per file, in dB of full scale, and the number of
+//                                  samples that differ by more than -100 dBFS
 //
+// A tone's bit-depth reduction turns the least change of its input into a whole quantiser step where the
+// signal sits on a step boundary, so each tone is also rendered without it (tone_NN_16bit.f32).
 // The demo songs are rendered with the speaker stage off, whose float filters add rounding noise of their
 // own; demo_00_speaker.f32 has it on. The host's block size is varied on purpose: 512, then odd pieces.
 #include "arranger/Engine.h"
@@ -152,7 +155,10 @@ std::vector<std::string> allNames()
 {
     std::vector<std::string> names;
     for (int i = 0; i < int(VX::factoryTones().size()); ++i)
+    {
         names.push_back(name("tone", i));
+        names.push_back(name("tone", i, "_16bit"));
+    }
     VX::Engine probe;
     probe.prepare(kRate, 512);
     for (int i = 0; i < int(probe.demos.size()); ++i)
@@ -171,7 +177,12 @@ int main(int argc, char** argv)
         const std::string dir = argv[2];
         const auto& tones = VX::factoryTones();
         for (int i = 0; i < int(tones.size()); ++i)
-            save(dir + "/" + name("tone", i), renderTone(tones[std::size_t(i)]));
+        {
+            VX::ToneDef tone = tones[std::size_t(i)];
+            save(dir + "/" + name("tone", i), renderTone(tone));
+            tone.bits = 16;
+            save(dir + "/" + name("tone", i, "_16bit"), renderTone(tone));
+        }
         VX::Engine probe;
         probe.prepare(kRate, 512);
         for (int i = 0; i < int(probe.demos.size()); ++i)
@@ -181,7 +192,7 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::strcmp(argv[1], "compare") == 0)
     {
-        double worst = 0.0;
+        double worst = 0.0, worstUnquantised = 0.0;
         int failures = 0;
         for (const auto& file : allNames())
         {
@@ -194,10 +205,11 @@ int main(int argc, char** argv)
                 continue;
             }
             double difference = 0.0, peak = 0.0;
-            std::size_t at = 0;
+            std::size_t at = 0, above = 0;
             for (std::size_t k = 0; k < a.size(); ++k)
             {
                 const double d = std::fabs(double(a[k]) - double(b[k]));
+                above += d > 1e-5 ? 1u : 0u;
                 if (d > difference)
                 {
                     difference = d;
@@ -205,12 +217,15 @@ int main(int argc, char** argv)
                 }
                 peak = std::max(peak, double(std::fabs(a[k])));
             }
-            std::printf("%-24s peak %7.1f dBFS  largest difference %7.1f dBFS at sample %zu\n", file.c_str(),
-                        dbfs(peak), dbfs(difference), at);
+            std::printf("%-24s peak %6.1f dBFS  largest difference %7.1f dBFS at sample %8zu, %zu above -100\n",
+                        file.c_str(), dbfs(peak), dbfs(difference), at, above);
             if (file.find("speaker") == std::string::npos)
                 worst = std::max(worst, difference);
+            if (file.find("_16bit") != std::string::npos)
+                worstUnquantised = std::max(worstUnquantised, difference);
         }
-        std::printf("largest difference, speaker off: %.1f dBFS\n", dbfs(worst));
+        std::printf("largest difference, speaker off: %.1f dBFS; tones without bit-depth reduction: %.1f dBFS\n",
+                    dbfs(worst), dbfs(worstUnquantised));
         return failures > 0 ? 1 : 0;
     }
     std::fprintf(stderr, "usage: %s render DIR | compare DIR_A DIR_B\n", argv[0]);

@@ -1,5 +1,6 @@
 #include "sound/ToneSynth.h"
 #include "dsp/FastSine.h"
+#include "dsp/SpanMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ struct ToneSynth::Block
 };
 
 ToneSynth::ToneSynth(int voiceCount)
-    : voices((std::size_t) std::max(0, voiceCount)), fixedFilter((std::size_t) std::max(0, voiceCount))
+    : voices((std::size_t) std::max(0, voiceCount)), fixedFilter((std::size_t) std::max(0, voiceCount)),
+      spans((std::size_t) std::max(0, voiceCount))
 {
     tone.name.reserve(kNameCapacity);
 }
@@ -270,72 +272,243 @@ inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase
 }
 } // namespace
 
-// Steps of a sample that only move the pitch: time, glide, slide and vibrato. Returns the increment.
-inline double ToneSynth::advancePitch(Voice& v, const Block& b)
+// The pitch of a voice over a span: time, glide and slide sample by sample, then the vibrato and the
+// increments over whole arrays, which the compiler turns into vector code. Leaves the voice's time, pitch
+// and slide where the span ends.
+void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
 {
-    v.time += b.dt;
-
-    if (b.glide)
+    double time[kSpan];
+    float freq[kSpan];
     {
-        v.freq += (v.targetFreq - v.freq) * b.glideCoef;
-    }
-    else if (v.slide > 0.0f)
-    {
-        v.freq += (v.targetFreq - v.freq) * v.slide;
-        if (std::fabs(v.targetFreq - v.freq) < 0.01f)
+        double t = v.time;
+        float f = v.freq, slide = v.slide;
+        const float target = v.targetFreq;
+        for (int k = 0; k < m; ++k)
         {
-            v.freq = v.targetFreq;
-            v.slide = 0.0f;
+            t += b.dt;
+            if (b.glide)
+            {
+                f += (target - f) * b.glideCoef;
+            }
+            else if (slide > 0.0f)
+            {
+                f += (target - f) * slide;
+                if (std::fabs(target - f) < 0.01f)
+                {
+                    f = target;
+                    slide = 0.0f;
+                }
+            }
+            time[k] = t;
+            freq[k] = f;
         }
+        v.time = t;
+        v.freq = f;
+        v.slide = slide;
     }
 
-    float ratio = 1.0f;
-    if (b.vibrato && v.time > double(b.vibDelay))
+    if (!b.vibrato)
     {
-        // Depth fades in over 0.3 s; the sine's argument stays in double so the rate holds on long notes.
-        const float depth = b.vibDepth * float(std::min(1.0, (v.time - double(b.vibDelay)) / 0.3));
-        const float m = float(std::sin(kTwoPiD * double(b.vibRate) * v.time)) * depth;
-        if (m != 0.0f)
-            ratio = std::exp2(m / 12.0f);
+        for (int k = 0; k < m; ++k)
+            inc[k] = std::min(double(freq[k]) * b.dt, 0.45);
+        return;
     }
-    const double inc = std::min(double(v.freq * ratio) * b.dt, 0.45);
-    return inc;
+
+    // Depth fades in over 0.3 s after the delay; the sine's argument stays in double so the rate holds on
+    // long notes. Before the delay the exponent is 0, whose power of two is exactly 1.
+    const double delay = double(b.vibDelay);
+    const double omega = kTwoPiD * double(b.vibRate);
+    double argument[kSpan], sine[kSpan];
+    int outside = 0;
+    for (int k = 0; k < m; ++k)
+    {
+        argument[k] = omega * time[k];
+        outside |= int(!(std::fabs(argument[k]) <= SpanMath::kSinRange));
+        sine[k] = SpanMath::sinReduced(argument[k]);
+    }
+    if (outside)
+        for (int k = 0; k < m; ++k)
+            sine[k] = SpanMath::sin(argument[k]);
+
+    float exponent[kSpan];
+    outside = 0;
+    for (int k = 0; k < m; ++k)
+    {
+        const float depth = b.vibDepth * float(std::min(1.0, (time[k] - delay) / 0.3));
+        const float semitones = float(sine[k]) * depth;
+        exponent[k] = time[k] > delay ? semitones / 12.0f : 0.0f;
+        outside |= int(!(std::fabs(exponent[k]) <= float(SpanMath::kExp2Range)));
+    }
+    float ratio[kSpan];
+    for (int k = 0; k < m; ++k)
+        ratio[k] = float(SpanMath::exp2Reduced(double(exponent[k])));
+    if (outside)
+        for (int k = 0; k < m; ++k)
+            ratio[k] = std::exp2(exponent[k]);
+    for (int k = 0; k < m; ++k)
+        inc[k] = std::min(double(freq[k] * ratio[k]) * b.dt, 0.45);
 }
 
+// The oscillator of a voice over a span, before noise: pitch and phases move on to the span's end.
+// Sine, organ and FM voices write the arguments of their sines sample by sample, then take the sines over
+// whole arrays.
 template <int W>
-float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b)
+void ToneSynth::oscillatorSpan(Voice& voice, const Block& b, int m, float* osc)
 {
-    const double inc = advancePitch(v, b);
+    double inc[kSpan];
+    // A local copy, which the stores into the arrays cannot alias, lets the phases stay in registers.
+    Voice v = voice;
+    pitchSpan(v, b, m, inc);
 
-    float osc;
-    if constexpr (W == kWaveOrgan)
+    if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
     {
-        const float p = float(v.phase1);
-        const float p2 = float(v.phase2);
-        osc = 0.5f * (b.bar16 * FastSine::sin(kTwoPi * p2) + b.bar8 * FastSine::sin(kTwoPi * p)
-                      + b.bar4 * FastSine::sin(2.0f * kTwoPi * p) + b.bar223 * FastSine::sin(3.0f * kTwoPi * p));
-        v.phase1 += inc;
-        wrapPhase(v.phase1);
-        v.phase2 += inc * 0.5;
-        wrapPhase(v.phase2);
+        SineSpan span;
+        float fmEnvLevel = v.fmEnvLevel;
+        for (int k = 0; k < m; ++k)
+        {
+            if constexpr (W == kWaveOrgan)
+            {
+                const float p = float(v.phase1);
+                const float p2 = float(v.phase2);
+                span.argument[0][k] = kTwoPi * p2;
+                span.argument[1][k] = kTwoPi * p;
+                span.argument[2][k] = 2.0f * kTwoPi * p;
+                span.argument[3][k] = 3.0f * kTwoPi * p;
+                v.phase1 += inc[k];
+                wrapPhase(v.phase1);
+                v.phase2 += inc[k] * 0.5;
+                wrapPhase(v.phase2);
+            }
+            else
+            {
+                // The FM depth follows the FM envelope as the voice's envelope pass will move it.
+                if constexpr (W == kWaveFm)
+                {
+                    span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
+                    fmEnvLevel *= b.fmEnvCoef;
+                    if (fmEnvLevel < kEnvelopeFloor)
+                        fmEnvLevel = 0.0f;
+                }
+                auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
+                    if constexpr (W == kWaveFm)
+                    {
+                        fmPhase += b.fmRatio * oscInc;
+                        wrapPhase(fmPhase);
+                        span.modulator[o][k] = kTwoPi * float(fmPhase);
+                    }
+                    span.argument[o][k] = kTwoPi * float(phase);
+                    phase += oscInc;
+                    wrapPhase(phase);
+                };
+                oscillator(0, v.phase1, v.fmPhase[0], inc[k]);
+                if (b.detuned)
+                    oscillator(1, v.phase2, v.fmPhase[1], inc[k] * b.detuneRatio);
+                if (b.layered)
+                    oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc[k], 0.45));
+            }
+        }
+
+        for (int o = 0; o < 4; ++o)
+        {
+            if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
+                continue;
+            if constexpr (W == kWaveFm)
+            {
+                FastSine::sin(span.modulator[o], span.value[o], m);
+                for (int k = 0; k < m; ++k)
+                    span.argument[o][k] += span.depth[k] * span.value[o][k];
+            }
+            FastSine::sin(span.argument[o], span.value[o], m);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            if constexpr (W == kWaveOrgan)
+            {
+                osc[k] = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
+                                 + b.bar223 * span.value[3][k]);
+            }
+            else
+            {
+                float value = span.value[0][k];
+                if (b.detuned)
+                    value = (value + span.value[1][k]) * 0.6f;
+                if (b.layered)
+                    value += b.octaveUp * span.value[2][k];
+                osc[k] = value;
+            }
+        }
     }
     else
     {
-        const float fmDepth = W == kWaveFm ? b.fmIndex * (0.33f + 0.67f * v.fmEnvLevel) : 0.0f;
-        osc = oscillate<W>(b, v.phase1, v.fmPhase[0], inc, fmDepth);
-        if (b.detuned)
-            osc = (osc + oscillate<W>(b, v.phase2, v.fmPhase[1], inc * b.detuneRatio, fmDepth)) * 0.6f;
-        if (b.layered)
-            osc += b.octaveUp * oscillate<W>(b, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45), fmDepth);
+        for (int k = 0; k < m; ++k)
+        {
+            float value = oscillate<W>(b, v.phase1, v.fmPhase[0], inc[k], 0.0f);
+            if (b.detuned)
+                value = (value + oscillate<W>(b, v.phase2, v.fmPhase[1], inc[k] * b.detuneRatio, 0.0f)) * 0.6f;
+            if (b.layered)
+                value += b.octaveUp * oscillate<W>(b, v.phase3, v.fmPhase[2], std::min(2.0 * inc[k], 0.45), 0.0f);
+            osc[k] = value;
+        }
     }
-    if (b.noisy)
-        osc += b.noise * noiseState.nextBipolar() * 3.0f;
+    voice = v;
+}
 
-    return finishVoice(v, osc, fixed, b);
+// Low-pass coefficients of a voice over a span while the filter envelope moves its cutoff: the envelope
+// sample by sample as the voice's envelope pass will move it, then cutoff and coefficients over whole arrays.
+void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
+{
+    float level[kSpan];
+    float envelope = v.filterEnvLevel;
+    for (int k = 0; k < m; ++k)
+    {
+        envelope *= b.filterEnvCoef;
+        if (envelope < kEnvelopeFloor)
+            envelope = 0.0f;
+        level[k] = envelope;
+    }
+
+    const float tracked = b.keyTrack * float(v.note - 60) / 12.0f;
+    float octaves[kSpan];
+    int outside = 0;
+    for (int k = 0; k < m; ++k)
+    {
+        octaves[k] = tracked + level[k] * b.filterEnv;
+        outside |= int(!(std::fabs(octaves[k]) <= float(SpanMath::kExp2Range)));
+    }
+    float power[kSpan];
+    for (int k = 0; k < m; ++k)
+        power[k] = float(SpanMath::exp2Reduced(double(octaves[k])));
+    if (outside)
+        for (int k = 0; k < m; ++k)
+            power[k] = std::exp2(octaves[k]);
+
+    float angle[kSpan];
+    outside = 0;
+    for (int k = 0; k < m; ++k)
+    {
+        float fc = std::min(b.cutoff * power[k], b.maxCutoff);
+        fc = fc < 30.0f ? 30.0f : fc;
+        angle[k] = kPi * fc * b.dtf;
+        outside |= int(!(std::fabs(angle[k]) <= float(SpanMath::kTanRange)));
+    }
+    float g[kSpan];
+    for (int k = 0; k < m; ++k)
+        g[k] = float(SpanMath::tanReduced(double(angle[k])));
+    if (outside)
+        for (int k = 0; k < m; ++k)
+            g[k] = std::tan(angle[k]);
+
+    for (int k = 0; k < m; ++k)
+    {
+        s.a1[k] = 1.0f / (1.0f + g[k] * (g[k] + b.k));
+        s.a2[k] = g[k] * s.a1[k];
+        s.a3[k] = g[k] * s.a2[k];
+    }
 }
 
 // Everything after the oscillator: automatic release, envelopes and the low-pass. Returns the voice's sample.
-inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b)
+inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& c, const Block& b)
 {
     if (v.holdSamples > 0 && --v.holdSamples == 0)
         v.stage = kRelease;
@@ -375,138 +548,32 @@ inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficient
         v.fmEnvLevel = 0.0f;
 
     // Trapezoidal state-variable low-pass.
-    float a1 = fixed.a1, a2 = fixed.a2, a3 = fixed.a3;
-    if (b.filterMoves)
-    {
-        const float g = std::tan(kPi * cutoffHz(b, v.note, v.filterEnvLevel) * b.dtf);
-        a1 = 1.0f / (1.0f + g * (g + b.k));
-        a2 = g * a1;
-        a3 = g * a2;
-    }
     float& ic1eq = v.svf[0];
     float& ic2eq = v.svf[1];
     const float d = osc - ic2eq;
-    const float band = a1 * ic1eq + a2 * d;
-    const float low = ic2eq + a2 * ic1eq + a3 * d;
+    const float band = c.a1 * ic1eq + c.a2 * d;
+    const float low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
 
     return v.amp * low * v.velocity;
 }
 
-// The sequential part of a span of sine-based voice samples: pitch and phases, with the arguments of every
-// sine written out. FM also writes its modulator arguments and depths, the depth following the FM envelope
-// as the voice will move it.
+// A voice ended on sample k of a span: its pitch and phases stop there, as they would have sample by sample.
 template <int W>
-void ToneSynth::advanceSines(Voice& voice, const Block& b, int m, SineSpan& span)
+void ToneSynth::stopAt(Voice& v, const Voice& start, const Block& b, int k)
 {
-    // A local copy, which the stores into the span cannot alias, lets the phases stay in registers.
-    Voice v = voice;
-    float fmEnvLevel = v.fmEnvLevel;
-    for (int k = 0; k < m; ++k)
-    {
-        const double inc = advancePitch(v, b);
-        if constexpr (W == kWaveOrgan)
-        {
-            const float p = float(v.phase1);
-            const float p2 = float(v.phase2);
-            span.argument[0][k] = kTwoPi * p2;
-            span.argument[1][k] = kTwoPi * p;
-            span.argument[2][k] = 2.0f * kTwoPi * p;
-            span.argument[3][k] = 3.0f * kTwoPi * p;
-            v.phase1 += inc;
-            wrapPhase(v.phase1);
-            v.phase2 += inc * 0.5;
-            wrapPhase(v.phase2);
-        }
-        else
-        {
-            if constexpr (W == kWaveFm)
-            {
-                span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
-                fmEnvLevel *= b.fmEnvCoef;
-                if (fmEnvLevel < kEnvelopeFloor)
-                    fmEnvLevel = 0.0f;
-            }
-            auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
-                if constexpr (W == kWaveFm)
-                {
-                    fmPhase += b.fmRatio * oscInc;
-                    wrapPhase(fmPhase);
-                    span.modulator[o][k] = kTwoPi * float(fmPhase);
-                }
-                span.argument[o][k] = kTwoPi * float(phase);
-                phase += oscInc;
-                wrapPhase(phase);
-            };
-            oscillator(0, v.phase1, v.fmPhase[0], inc);
-            if (b.detuned)
-                oscillator(1, v.phase2, v.fmPhase[1], inc * b.detuneRatio);
-            if (b.layered)
-                oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45));
-        }
-    }
-    voice = v;
-}
-
-// A sine, organ or FM voice over a span of at most kSpan samples, in passes: the phase work sample by sample,
-// then the sines over whole arrays (which the compiler turns into vector code), then the rest sample by
-// sample. Gives the same samples as renderVoice one at a time.
-template <int W>
-void ToneSynth::renderSineSpan(Voice& voice, const FilterCoefficients& fixed, const Block& b, float* sum, int m)
-{
-    SineSpan span;
-    const Voice start = voice;
-    // A local copy, which the stores into sum cannot alias, keeps the envelope and filter in registers.
-    Voice v = voice;
-    advanceSines<W>(v, b, m, span);
-
-    for (int o = 0; o < 4; ++o)
-    {
-        if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
-            continue;
-        if constexpr (W == kWaveFm)
-        {
-            FastSine::sin(span.modulator[o], span.value[o], m);
-            for (int k = 0; k < m; ++k)
-                span.argument[o][k] += span.depth[k] * span.value[o][k];
-        }
-        FastSine::sin(span.argument[o], span.value[o], m);
-    }
-
-    for (int k = 0; k < m; ++k)
-    {
-        float osc;
-        if constexpr (W == kWaveOrgan)
-        {
-            osc = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
-                          + b.bar223 * span.value[3][k]);
-        }
-        else
-        {
-            osc = span.value[0][k];
-            if (b.detuned)
-                osc = (osc + span.value[1][k]) * 0.6f;
-            if (b.layered)
-                osc += b.octaveUp * span.value[2][k];
-        }
-        sum[k] += finishVoice(v, osc, fixed, b);
-        if (!v.active)
-        {
-            // The voice ended on this sample: its phases stop here, as they would have sample by sample.
-            v.time = start.time;
-            v.freq = start.freq;
-            v.slide = start.slide;
-            v.phase1 = start.phase1;
-            v.phase2 = start.phase2;
-            v.phase3 = start.phase3;
-            for (int o = 0; o < 3; ++o)
-                v.fmPhase[o] = start.fmPhase[o];
-            advanceSines<W>(v, b, k + 1, span);
-            break;
-        }
-    }
-    voice = v;
+    Voice replay = start;
+    float osc[kSpan];
+    oscillatorSpan<W>(replay, b, k + 1, osc);
+    v.time = replay.time;
+    v.freq = replay.freq;
+    v.slide = replay.slide;
+    v.phase1 = replay.phase1;
+    v.phase2 = replay.phase2;
+    v.phase3 = replay.phase3;
+    for (int o = 0; o < 3; ++o)
+        v.fmPhase[o] = replay.fmPhase[o];
 }
 
 template <int W>
@@ -537,13 +604,34 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
     {
         const int m = std::min(kSpan, n - start);
         std::fill(sum, sum + m, 0.0f);
+        auto coefficients = [&b](const VoiceSpan& s, const FilterCoefficients& fixed, int k) {
+            return b.filterMoves ? FilterCoefficients { s.a1[k], s.a2[k], s.a3[k] } : fixed;
+        };
         if (b.noisy)
         {
-            // The voices draw from one noise source in turn, sample by sample.
+            // The voices draw from one noise source in turn, sample by sample: their oscillators and filters
+            // are worked out first, the noise and the envelopes after.
+            for (std::size_t i = 0; i < count; ++i)
+                if (voices[i].active)
+                {
+                    VoiceSpan& s = spans[i];
+                    s.start = voices[i];
+                    oscillatorSpan<W>(voices[i], b, m, s.osc);
+                    if (b.filterMoves)
+                        filterSpan(voices[i], b, m, s);
+                }
             for (int k = 0; k < m; ++k)
                 for (std::size_t i = 0; i < count; ++i)
-                    if (voices[i].active)
-                        sum[k] += renderVoice<W>(voices[i], fixedFilter[i], b);
+                {
+                    Voice& v = voices[i];
+                    if (!v.active)
+                        continue;
+                    const VoiceSpan& s = spans[i];
+                    const float osc = s.osc[k] + b.noise * noiseState.nextBipolar() * 3.0f;
+                    sum[k] += finishVoice(v, osc, coefficients(s, fixedFilter[i], k), b);
+                    if (!v.active)
+                        stopAt<W>(v, s.start, b, k);
+                }
         }
         else
         {
@@ -554,13 +642,22 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
             {
                 if (!voices[i].active)
                     continue;
+                VoiceSpan& s = spans[i];
+                s.start = voices[i];
                 Voice v = voices[i];
+                oscillatorSpan<W>(v, b, m, s.osc);
+                if (b.filterMoves)
+                    filterSpan(v, b, m, s);
                 const FilterCoefficients fixed = fixedFilter[i];
-                if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
-                    renderSineSpan<W>(v, fixed, b, sum, m);
-                else
-                    for (int k = 0; k < m && v.active; ++k)
-                        sum[k] += renderVoice<W>(v, fixed, b);
+                for (int k = 0; k < m; ++k)
+                {
+                    sum[k] += finishVoice(v, s.osc[k], coefficients(s, fixed, k), b);
+                    if (!v.active)
+                    {
+                        stopAt<W>(v, s.start, b, k);
+                        break;
+                    }
+                }
                 voices[i] = v;
             }
         }

@@ -1,0 +1,124 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace VX
+{
+// sin, exp2 and tan in double precision, written so that a loop over arrays compiles to plain SIMD code
+// without a library call (no branch, no table). Each stays within a few units in the last place of double,
+// so a result rounded to float is the float the library function would give, bar a rare tie.
+// Each array form sends arguments outside its range (and NaN or infinity) to the library.
+struct SpanMath
+{
+    // sin: the argument is brought to -pi/2..pi/2 by the nearest multiple of pi, taken off in three parts
+    // (the first two short enough that k x part is exact for k below 2^20), then the Taylor series to x^23.
+    static constexpr double kSinRange = 3.0e6;
+
+    static double sinReduced(double x) noexcept
+    {
+        constexpr double kInvPi = 0.31830988618379067154;
+        constexpr double kRoundMagic = 6755399441055744.0; // 1.5 x 2^52: adding it rounds to a whole number
+        constexpr double kPi1 = 3.14159265346825122833;   // the leading 31 bits of pi
+        constexpr double kPi2 = 1.21542010126079319532e-10;
+        constexpr double kPi3 = 4.04453249759190126308e-21;
+        const double t = x * kInvPi + kRoundMagic;
+        const double k = t - kRoundMagic;
+        const double r = ((x - k * kPi1) - k * kPi2) - k * kPi3;
+        const double s = r * r;
+        double p = -1.0 / 25852016738884976640000.0;
+        p = p * s + 1.0 / 51090942171709440000.0;
+        p = p * s - 1.0 / 121645100408832000.0;
+        p = p * s + 1.0 / 355687428096000.0;
+        p = p * s - 1.0 / 1307674368000.0;
+        p = p * s + 1.0 / 6227020800.0;
+        p = p * s - 1.0 / 39916800.0;
+        p = p * s + 1.0 / 362880.0;
+        p = p * s - 1.0 / 5040.0;
+        p = p * s + 1.0 / 120.0;
+        p = p * s - 1.0 / 6.0;
+        const double value = r + r * s * p;
+        // Odd multiples of pi flip the sign: the lowest bit of t is the parity of k.
+        std::uint64_t tBits, vBits;
+        std::memcpy(&tBits, &t, sizeof t);
+        std::memcpy(&vBits, &value, sizeof value);
+        vBits ^= tBits << 63;
+        double result;
+        std::memcpy(&result, &vBits, sizeof result);
+        return result;
+    }
+
+    // exp2: 2^y = 2^n x 2^f with n the nearest whole number and |f| <= 1/2, 2^f by its Taylor series in
+    // f ln 2 to the 14th power, 2^n put straight into the exponent.
+    static constexpr double kExp2Range = 1000.0;
+
+    static double exp2Reduced(double y) noexcept
+    {
+        constexpr double kRoundMagic = 6755399441055744.0;
+        constexpr double kLn2 = 0.69314718055994530942;
+        const double t = y + kRoundMagic;
+        const double n = t - kRoundMagic;
+        const double z = (y - n) * kLn2;
+        double p = 1.0 / 87178291200.0;
+        p = p * z + 1.0 / 6227020800.0;
+        p = p * z + 1.0 / 479001600.0;
+        p = p * z + 1.0 / 39916800.0;
+        p = p * z + 1.0 / 3628800.0;
+        p = p * z + 1.0 / 362880.0;
+        p = p * z + 1.0 / 40320.0;
+        p = p * z + 1.0 / 5040.0;
+        p = p * z + 1.0 / 720.0;
+        p = p * z + 1.0 / 120.0;
+        p = p * z + 1.0 / 24.0;
+        p = p * z + 1.0 / 6.0;
+        p = p * z + 0.5;
+        p = p * z + 1.0;
+        p = p * z + 1.0;
+        std::uint64_t tBits, magicBits;
+        std::memcpy(&tBits, &t, sizeof t);
+        std::memcpy(&magicBits, &kRoundMagic, sizeof kRoundMagic);
+        // t's bits less the magic's are n as a two's complement integer.
+        const std::uint64_t scaleBits = (tBits - magicBits + 1023u) << 52;
+        double scale;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        return p * scale;
+    }
+
+    // tan on -1.4..1.4 (a filter's pi fc / rate with fc below 0.45 of the rate): the Taylor series of sin to
+    // x^21 and of cos to x^22, divided.
+    static constexpr double kTanRange = 1.4;
+
+    static double tanReduced(double x) noexcept
+    {
+        const double s = x * x;
+        double ps = 1.0 / 51090942171709440000.0;
+        ps = ps * s - 1.0 / 121645100408832000.0;
+        ps = ps * s + 1.0 / 355687428096000.0;
+        ps = ps * s - 1.0 / 1307674368000.0;
+        ps = ps * s + 1.0 / 6227020800.0;
+        ps = ps * s - 1.0 / 39916800.0;
+        ps = ps * s + 1.0 / 362880.0;
+        ps = ps * s - 1.0 / 5040.0;
+        ps = ps * s + 1.0 / 120.0;
+        ps = ps * s - 1.0 / 6.0;
+        const double sine = x + x * s * ps;
+        double pc = 1.0 / 1124000727777607680000.0;
+        pc = pc * s - 1.0 / 2432902008176640000.0;
+        pc = pc * s + 1.0 / 6402373705728000.0;
+        pc = pc * s - 1.0 / 20922789888000.0;
+        pc = pc * s + 1.0 / 87178291200.0;
+        pc = pc * s - 1.0 / 479001600.0;
+        pc = pc * s + 1.0 / 3628800.0;
+        pc = pc * s - 1.0 / 40320.0;
+        pc = pc * s + 1.0 / 720.0;
+        pc = pc * s - 1.0 / 24.0;
+        pc = pc * s + 0.5;
+        const double cosine = 1.0 - s * pc;
+        return sine / cosine;
+    }
+
+    static double sin(double x) noexcept { return std::fabs(x) <= kSinRange ? sinReduced(x) : std::sin(x); }
+    static double exp2(double y) noexcept { return std::fabs(y) <= kExp2Range ? exp2Reduced(y) : std::exp2(y); }
+    static double tan(double x) noexcept { return std::fabs(x) <= kTanRange ? tanReduced(x) : std::tan(x); }
+};
+} // namespace VX
