@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace VX
 {
@@ -36,6 +38,27 @@ inline float roundHalfAway(float v)
     const float whole = float(int(v));
     const float frac = v - whole;
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
+}
+
+// c ? a : b as bit masks, which a loop can vectorise where a branch or a choice between floats stops it.
+inline float choose(bool c, float a, float b)
+{
+    std::uint32_t ab, bb;
+    std::memcpy(&ab, &a, sizeof a);
+    std::memcpy(&bb, &b, sizeof b);
+    const std::uint32_t mask = 0u - std::uint32_t(c);
+    const std::uint32_t bits = (ab & mask) | (bb & ~mask);
+    float r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
+
+// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise.
+inline void limitIncrements(double* inc, int m)
+{
+    for (int k = 0; k < m; ++k)
+        if (0.45 < inc[k])
+            inc[k] = 0.45;
 }
 
 // Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
@@ -310,7 +333,8 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
     if (!b.vibrato)
     {
         for (int k = 0; k < m; ++k)
-            inc[k] = std::min(double(freq[k]) * b.dt, 0.45);
+            inc[k] = double(freq[k]) * b.dt;
+        limitIncrements(inc, m);
         return;
     }
 
@@ -319,34 +343,40 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
     const double delay = double(b.vibDelay);
     const double omega = kTwoPiD * double(b.vibRate);
     double argument[kSpan], sine[kSpan];
-    int outside = 0;
     for (int k = 0; k < m; ++k)
-    {
         argument[k] = omega * time[k];
-        outside |= int(!(std::fabs(argument[k]) <= SpanMath::kSinRange));
-        sine[k] = SpanMath::sinReduced(argument[k]);
-    }
-    if (outside)
+    // Time only grows, so the last argument is the largest; a NaN or infinite rate shows there too.
+    if (std::fabs(argument[m - 1]) <= SpanMath::kSinRange)
+        for (int k = 0; k < m; ++k)
+            sine[k] = SpanMath::sinReduced(argument[k]);
+    else
         for (int k = 0; k < m; ++k)
             sine[k] = SpanMath::sin(argument[k]);
 
+    // Time only grows, and so does the ramp: past the delay and the ramp the depth is the tone's for the
+    // whole span; only a span where the vibrato sets in needs the sample-by-sample choice.
     float exponent[kSpan];
-    outside = 0;
-    for (int k = 0; k < m; ++k)
-    {
-        const float depth = b.vibDepth * float(std::min(1.0, (time[k] - delay) / 0.3));
-        const float semitones = float(sine[k]) * depth;
-        exponent[k] = time[k] > delay ? semitones / 12.0f : 0.0f;
-        outside |= int(!(std::fabs(exponent[k]) <= float(SpanMath::kExp2Range)));
-    }
+    if (time[0] > delay && (time[0] - delay) / 0.3 > 1.0)
+        for (int k = 0; k < m; ++k)
+            exponent[k] = float(sine[k]) * b.vibDepth / 12.0f;
+    else
+        for (int k = 0; k < m; ++k)
+        {
+            const float depth = b.vibDepth * float(std::min(1.0, (time[k] - delay) / 0.3));
+            const float semitones = float(sine[k]) * depth;
+            exponent[k] = time[k] > delay ? semitones / 12.0f : 0.0f;
+        }
+    // |sine| <= 1 and the depth ramp is at most 1: the exponent is at most vibDepth / 12.
     float ratio[kSpan];
-    for (int k = 0; k < m; ++k)
-        ratio[k] = float(SpanMath::exp2Reduced(double(exponent[k])));
-    if (outside)
+    if (b.vibDepth / 12.0f <= float(SpanMath::kExp2Range))
+        for (int k = 0; k < m; ++k)
+            ratio[k] = float(SpanMath::exp2Reduced(double(exponent[k])));
+    else
         for (int k = 0; k < m; ++k)
             ratio[k] = std::exp2(exponent[k]);
     for (int k = 0; k < m; ++k)
-        inc[k] = std::min(double(freq[k] * ratio[k]) * b.dt, 0.45);
+        inc[k] = double(freq[k] * ratio[k]) * b.dt;
+    limitIncrements(inc, m);
 }
 
 // The oscillator of a voice over a span, before noise: pitch and phases move on to the span's end.
@@ -470,32 +500,33 @@ void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
 
     const float tracked = b.keyTrack * float(v.note - 60) / 12.0f;
     float octaves[kSpan];
-    int outside = 0;
     for (int k = 0; k < m; ++k)
-    {
         octaves[k] = tracked + level[k] * b.filterEnv;
-        outside |= int(!(std::fabs(octaves[k]) <= float(SpanMath::kExp2Range)));
-    }
+    // The envelope stays within 0..1, which bounds the octaves; with a finite cutoff the limited frequency
+    // then keeps the filter's angle below pi x 0.42, inside the range of the span tangent.
+    const bool bounded = std::fabs(tracked) + std::fabs(b.filterEnv) <= float(SpanMath::kExp2Range)
+                         && std::isfinite(b.cutoff) && b.maxCutoff * b.dtf < 0.44f;
     float power[kSpan];
-    for (int k = 0; k < m; ++k)
-        power[k] = float(SpanMath::exp2Reduced(double(octaves[k])));
-    if (outside)
+    if (bounded)
+        for (int k = 0; k < m; ++k)
+            power[k] = float(SpanMath::exp2Reduced(double(octaves[k])));
+    else
         for (int k = 0; k < m; ++k)
             power[k] = std::exp2(octaves[k]);
 
     float angle[kSpan];
-    outside = 0;
     for (int k = 0; k < m; ++k)
     {
-        float fc = std::min(b.cutoff * power[k], b.maxCutoff);
-        fc = fc < 30.0f ? 30.0f : fc;
+        float fc = b.cutoff * power[k];
+        fc = choose(b.maxCutoff < fc, b.maxCutoff, fc);
+        fc = choose(fc < 30.0f, 30.0f, fc);
         angle[k] = kPi * fc * b.dtf;
-        outside |= int(!(std::fabs(angle[k]) <= float(SpanMath::kTanRange)));
     }
     float g[kSpan];
-    for (int k = 0; k < m; ++k)
-        g[k] = float(SpanMath::tanReduced(double(angle[k])));
-    if (outside)
+    if (bounded)
+        for (int k = 0; k < m; ++k)
+            g[k] = float(SpanMath::tanReduced(double(angle[k])));
+    else
         for (int k = 0; k < m; ++k)
             g[k] = std::tan(angle[k]);
 
