@@ -84,6 +84,73 @@ struct SpanMath
         return p * scale;
     }
 
+    // exp2 for |y| <= 1/16 (a vibrato of up to 3/4 semitone): the Taylor series alone, to the 8th power.
+    static constexpr double kExp2SmallRange = 0.0625;
+
+    static double exp2Small(double y) noexcept
+    {
+        constexpr double kLn2 = 0.69314718055994530942;
+        const double z = y * kLn2;
+        double p = 1.0 / 40320.0;
+        p = p * z + 1.0 / 5040.0;
+        p = p * z + 1.0 / 720.0;
+        p = p * z + 1.0 / 120.0;
+        p = p * z + 1.0 / 24.0;
+        p = p * z + 1.0 / 6.0;
+        p = p * z + 0.5;
+        p = p * z + 1.0;
+        return p * z + 1.0;
+    }
+
+    // The same for float results that feed no running phase (a filter's coefficients), where a few units in
+    // the last place of float do not matter: exp2 for |y| <= 100 and tan on -1.4..1.4 in float arithmetic.
+    static constexpr float kExp2FloatRange = 100.0f;
+
+    static float exp2Float(float y) noexcept
+    {
+        constexpr float kRoundMagic = 12582912.0f; // 1.5 x 2^23
+        constexpr float kLn2 = 0.693147181f;
+        const float t = y + kRoundMagic;
+        const float n = t - kRoundMagic;
+        const float z = (y - n) * kLn2;
+        float p = 1.0f / 5040.0f;
+        p = p * z + 1.0f / 720.0f;
+        p = p * z + 1.0f / 120.0f;
+        p = p * z + 1.0f / 24.0f;
+        p = p * z + 1.0f / 6.0f;
+        p = p * z + 0.5f;
+        p = p * z + 1.0f;
+        p = p * z + 1.0f;
+        std::uint32_t tBits, magicBits;
+        std::memcpy(&tBits, &t, sizeof t);
+        std::memcpy(&magicBits, &kRoundMagic, sizeof kRoundMagic);
+        const std::uint32_t scaleBits = (tBits - magicBits + 127u) << 23;
+        float scale;
+        std::memcpy(&scale, &scaleBits, sizeof scale);
+        return p * scale;
+    }
+
+    static float tanFloat(float x) noexcept
+    {
+        const float s = x * x;
+        float ps = 1.0f / 6227020800.0f;
+        ps = ps * s - 1.0f / 39916800.0f;
+        ps = ps * s + 1.0f / 362880.0f;
+        ps = ps * s - 1.0f / 5040.0f;
+        ps = ps * s + 1.0f / 120.0f;
+        ps = ps * s - 1.0f / 6.0f;
+        const float sine = x + x * s * ps;
+        float pc = 1.0f / 87178291200.0f;
+        pc = pc * s - 1.0f / 479001600.0f;
+        pc = pc * s + 1.0f / 3628800.0f;
+        pc = pc * s - 1.0f / 40320.0f;
+        pc = pc * s + 1.0f / 720.0f;
+        pc = pc * s - 1.0f / 24.0f;
+        pc = pc * s + 0.5f;
+        const float cosine = 1.0f - s * pc;
+        return sine / cosine;
+    }
+
     // tan on -1.4..1.4 (a filter's pi fc / rate with fc below 0.45 of the rate): the Taylor series of sin to
     // x^21 and of cos to x^22, divided.
     static constexpr double kTanRange = 1.4;

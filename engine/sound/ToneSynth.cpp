@@ -368,7 +368,10 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
         }
     // |sine| <= 1 and the depth ramp is at most 1: the exponent is at most vibDepth / 12.
     float ratio[kSpan];
-    if (b.vibDepth / 12.0f <= float(SpanMath::kExp2Range))
+    if (b.vibDepth / 12.0f <= float(SpanMath::kExp2SmallRange))
+        for (int k = 0; k < m; ++k)
+            ratio[k] = float(SpanMath::exp2Small(double(exponent[k])));
+    else if (b.vibDepth / 12.0f <= float(SpanMath::kExp2Range))
         for (int k = 0; k < m; ++k)
             ratio[k] = float(SpanMath::exp2Reduced(double(exponent[k])));
     else
@@ -503,13 +506,14 @@ void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
     for (int k = 0; k < m; ++k)
         octaves[k] = tracked + level[k] * b.filterEnv;
     // The envelope stays within 0..1, which bounds the octaves; with a finite cutoff the limited frequency
-    // then keeps the filter's angle below pi x 0.42, inside the range of the span tangent.
-    const bool bounded = std::fabs(tracked) + std::fabs(b.filterEnv) <= float(SpanMath::kExp2Range)
+    // then keeps the filter's angle below pi x 0.42, inside the range of the span tangent. The coefficients
+    // feed no running phase, so float accuracy is enough here.
+    const bool bounded = std::fabs(tracked) + std::fabs(b.filterEnv) <= SpanMath::kExp2FloatRange
                          && std::isfinite(b.cutoff) && b.maxCutoff * b.dtf < 0.44f;
     float power[kSpan];
     if (bounded)
         for (int k = 0; k < m; ++k)
-            power[k] = float(SpanMath::exp2Reduced(double(octaves[k])));
+            power[k] = SpanMath::exp2Float(octaves[k]);
     else
         for (int k = 0; k < m; ++k)
             power[k] = std::exp2(octaves[k]);
@@ -525,7 +529,7 @@ void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
     float g[kSpan];
     if (bounded)
         for (int k = 0; k < m; ++k)
-            g[k] = float(SpanMath::tanReduced(double(angle[k])));
+            g[k] = SpanMath::tanFloat(angle[k]);
     else
         for (int k = 0; k < m; ++k)
             g[k] = std::tan(angle[k]);
