@@ -172,14 +172,14 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
                 state[j][k] = d[j];
             }
 
-        int lastLoud = -1;
+        int loud[kChunk];
         for (int k = 0; k < m; ++k)
-        {
-            int loud = int(in[k] != 0.0f) | int(x[k] != 0.0f);
-            for (int j = 0; j < kLines; ++j)
-                loud |= int(state[j][k] != 0.0f);
-            lastLoud = loud ? k : lastLoud;
-        }
+            loud[k] = int(in[k] != 0.0f) | int(x[k] != 0.0f) | int(state[0][k] != 0.0f) | int(state[1][k] != 0.0f)
+                      | int(state[2][k] != 0.0f) | int(state[3][k] != 0.0f) | int(state[4][k] != 0.0f)
+                      | int(state[5][k] != 0.0f) | int(state[6][k] != 0.0f) | int(state[7][k] != 0.0f);
+        int lastLoud = m - 1;
+        while (lastLoud >= 0 && loud[lastLoud] == 0)
+            --lastLoud;
         run = lastLoud < 0 ? std::min(run + m, quietNeeded) : std::min(m - 1 - lastLoud, quietNeeded);
 
         for (int k = 0; k < m; ++k)

@@ -40,19 +40,6 @@ inline float roundHalfAway(float v)
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
 }
 
-// c ? a : b as bit masks, which a loop can vectorise where a branch or a choice between floats stops it.
-inline float choose(bool c, float a, float b)
-{
-    std::uint32_t ab, bb;
-    std::memcpy(&ab, &a, sizeof a);
-    std::memcpy(&bb, &b, sizeof b);
-    const std::uint32_t mask = 0u - std::uint32_t(c);
-    const std::uint32_t bits = (ab & mask) | (bb & ~mask);
-    float r;
-    std::memcpy(&r, &bits, sizeof r);
-    return r;
-}
-
 // At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise.
 inline void limitIncrements(double* inc, int m)
 {
@@ -522,8 +509,8 @@ void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
     for (int k = 0; k < m; ++k)
     {
         float fc = b.cutoff * power[k];
-        fc = choose(b.maxCutoff < fc, b.maxCutoff, fc);
-        fc = choose(fc < 30.0f, 30.0f, fc);
+        fc = SpanMath::choose(b.maxCutoff < fc, b.maxCutoff, fc);
+        fc = SpanMath::choose(fc < 30.0f, 30.0f, fc);
         angle[k] = kPi * fc * b.dtf;
     }
     float g[kSpan];

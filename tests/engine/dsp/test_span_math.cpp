@@ -70,3 +70,49 @@ TEST(SpanMath, ExactValuesAndArgumentsBeyondTheRange)
     EXPECT_DOUBLE_EQ(VX::SpanMath::sin(1.0e9), std::sin(1.0e9));
     EXPECT_DOUBLE_EQ(VX::SpanMath::tan(3.0), std::tan(3.0));
 }
+
+// Floats swept densely over the whole range where tanh bends, and beyond it, including the switch between
+// its two forms at |x| = 2.
+TEST(SpanMath, FloatTanhStaysWithinAMillionthOfTanh)
+{
+    double worst = 0.0;
+    float worstAt = 0.0f;
+    for (int i = -3000000; i <= 3000000; ++i)
+    {
+        const float x = float(i) * (12.0f / 3000000.0f);
+        const double error = std::fabs(double(VX::SpanMath::tanhFloat(x)) - std::tanh(double(x)));
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = x;
+        }
+    }
+    EXPECT_LE(worst, 1e-6) << "at " << worstAt;
+    for (float x : { 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f), 9.0f, 1e4f })
+    {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(VX::SpanMath::tanhFloat(-x), -VX::SpanMath::tanhFloat(x));
+        EXPECT_NEAR(VX::SpanMath::tanhFloat(x), std::tanh(double(x)), 1e-6);
+    }
+    EXPECT_EQ(VX::SpanMath::tanhFloat(0.0f), 0.0f);
+    EXPECT_EQ(VX::SpanMath::tanhFloat(std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ(VX::SpanMath::tanhFloat(-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE(std::isnan(VX::SpanMath::tanhFloat(std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The float forms a filter's coefficients use: a few units in the last place of float.
+TEST(SpanMath, FloatExp2AndTanForFilterCoefficients)
+{
+    double worstExp2 = 0.0, worstTan = 0.0;
+    for (int i = 0; i <= 1000000; ++i)
+    {
+        const float y = -20.0f + 40.0f * float(i) / 1000000.0f;
+        worstExp2 = std::max(worstExp2, std::fabs(VX::SpanMath::exp2Float(y) / std::exp2(double(y)) - 1.0));
+        const float x = 1e-4f + 1.33f * float(i) / 1000000.0f;
+        worstTan = std::max(worstTan, std::fabs(VX::SpanMath::tanFloat(x) / std::tan(double(x)) - 1.0));
+    }
+    EXPECT_LE(worstExp2, 2.5e-7);
+    EXPECT_LE(worstTan, 6e-7);
+    EXPECT_EQ(VX::SpanMath::exp2Float(0.0f), 1.0f);
+    EXPECT_EQ(VX::SpanMath::exp2Float(-3.0f), 0.125f);
+}
