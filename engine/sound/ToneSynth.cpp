@@ -47,22 +47,6 @@ inline void limitIncrements(double* inc, int m)
         if (0.45 < inc[k])
             inc[k] = 0.45;
 }
-
-// Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
-inline float blep(float x, float inc)
-{
-    if (x < inc)
-    {
-        const float u = x / inc;
-        return 2.0f * u - u * u - 1.0f;
-    }
-    if (x > 1.0f - inc)
-    {
-        const float u = (x - 1.0f) / inc;
-        return u * u + 2.0f * u + 1.0f;
-    }
-    return 0.0f;
-}
 } // namespace
 
 struct ToneSynth::Block
@@ -244,41 +228,38 @@ float cutoffHz(const ToneSynth::Block& b, int note, float filterEnvLevel)
     return fc;
 }
 
-// One oscillator of wave W: value at the current phase, then the phase advances by inc.
-template <int W>
-inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase, double inc, float fmDepth)
+// Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
+// Both sides are worked out and the right one chosen, so that a loop over it vectorises.
+inline float blep(float x, float inc)
 {
-    const float p = float(phase);
-    const float fi = float(inc);
-    float out = 0.0f;
-    if constexpr (W == kWavePulse)
+    const float u = x / inc;
+    const float rising = 2.0f * u - u * u - 1.0f;
+    const float w = (x - 1.0f) / inc;
+    const float falling = w * w + 2.0f * w + 1.0f;
+    return SpanMath::choose(x < inc, rising, SpanMath::choose(x > 1.0f - inc, falling, 0.0f));
+}
+
+// Pulse, saw and triangle of wave W over an array of phases (as floats) and increments.
+template <int W>
+void waveSpan(const ToneSynth::Block& b, const float* phase, const float* inc, float* out, int m)
+{
+    for (int k = 0; k < m; ++k)
     {
-        float q = p - b.pulseWidth;
-        if (q < 0.0f)
-            q += 1.0f;
-        out = (p < b.pulseWidth ? 1.0f : -1.0f) + blep(p, fi) - blep(q, fi) - (2.0f * b.pulseWidth - 1.0f);
+        const float p = phase[k];
+        if constexpr (W == kWavePulse)
+        {
+            float q = p - b.pulseWidth;
+            q = SpanMath::choose(q < 0.0f, q + 1.0f, q);
+            out[k] = SpanMath::choose(p < b.pulseWidth, 1.0f, -1.0f) + blep(p, inc[k]) - blep(q, inc[k])
+                     - (2.0f * b.pulseWidth - 1.0f);
+        }
+        else if constexpr (W == kWaveSaw)
+            out[k] = 2.0f * p - 1.0f - blep(p, inc[k]);
+        else if constexpr (W == kWaveTri)
+            out[k] = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        else
+            out[k] = 0.0f;
     }
-    else if constexpr (W == kWaveSaw)
-    {
-        out = 2.0f * p - 1.0f - blep(p, fi);
-    }
-    else if constexpr (W == kWaveTri)
-    {
-        out = 4.0f * std::fabs(p - 0.5f) - 1.0f;
-    }
-    else if constexpr (W == kWaveSine)
-    {
-        out = FastSine::sin(kTwoPi * p);
-    }
-    else if constexpr (W == kWaveFm)
-    {
-        fmPhase += b.fmRatio * inc;
-        wrapPhase(fmPhase);
-        out = FastSine::sin(kTwoPi * p + fmDepth * FastSine::sin(kTwoPi * float(fmPhase)));
-    }
-    phase += inc;
-    wrapPhase(phase);
-    return out;
 }
 } // namespace
 
@@ -461,13 +442,32 @@ void ToneSynth::oscillatorSpan(Voice& voice, const Block& b, int m, float* osc)
     }
     else
     {
+        // The phases sample by sample, in double; the waves and their step corrections over whole arrays.
+        float phase[3][kSpan], step[3][kSpan], wave[3][kSpan];
         for (int k = 0; k < m; ++k)
         {
-            float value = oscillate<W>(b, v.phase1, v.fmPhase[0], inc[k], 0.0f);
+            auto advance = [&phase, &step, k](int o, double& p, double oscInc) {
+                phase[o][k] = float(p);
+                step[o][k] = float(oscInc);
+                p += oscInc;
+                wrapPhase(p);
+            };
+            advance(0, v.phase1, inc[k]);
             if (b.detuned)
-                value = (value + oscillate<W>(b, v.phase2, v.fmPhase[1], inc[k] * b.detuneRatio, 0.0f)) * 0.6f;
+                advance(1, v.phase2, inc[k] * b.detuneRatio);
             if (b.layered)
-                value += b.octaveUp * oscillate<W>(b, v.phase3, v.fmPhase[2], std::min(2.0 * inc[k], 0.45), 0.0f);
+                advance(2, v.phase3, std::min(2.0 * inc[k], 0.45));
+        }
+        for (int o = 0; o < 3; ++o)
+            if (o == 0 || (o == 1 && b.detuned) || (o == 2 && b.layered))
+                waveSpan<W>(b, phase[o], step[o], wave[o], m);
+        for (int k = 0; k < m; ++k)
+        {
+            float value = wave[0][k];
+            if (b.detuned)
+                value = (value + wave[1][k]) * 0.6f;
+            if (b.layered)
+                value += b.octaveUp * wave[2][k];
             osc[k] = value;
         }
     }
