@@ -5,10 +5,11 @@
 
 namespace VX
 {
-// sin, exp2 and tan in double precision, written so that a loop over arrays compiles to plain SIMD code
+// sin and exp2 in double precision, written so that a loop over arrays compiles to plain SIMD code
 // without a library call (no branch, no table). Each stays within a few units in the last place of double,
-// so a result rounded to float is the float the library function would give, bar a rare tie.
-// Each array form sends arguments outside its range (and NaN or infinity) to the library.
+// so a result rounded to float is the float nearest the exact value, bar a rare tie. The reduced forms are
+// for loops that have checked the range; sin() and exp2() send arguments beyond it (and NaN or infinity)
+// to the library. Float forms follow for values where float accuracy is enough.
 struct SpanMath
 {
     // sin: the argument is brought to -pi/2..pi/2 by the nearest multiple of pi, taken off in three parts
@@ -102,8 +103,9 @@ struct SpanMath
         return p * z + 1.0;
     }
 
-    // The same for float results that feed no running phase (a filter's coefficients), where a few units in
-    // the last place of float do not matter: exp2 for |y| <= 100 and tan on -1.4..1.4 in float arithmetic.
+    // Float results that feed no running phase (a filter's coefficients, a saturation), where a few units in
+    // the last place of float do not matter: exp2 for |y| <= 100; tan on -1.4..1.4 (a filter's pi fc / rate
+    // with fc below 0.45 of the rate), the Taylor series of sin to x^13 and of cos to x^14, divided.
     static constexpr float kExp2FloatRange = 100.0f;
 
     static float exp2Float(float y) noexcept
@@ -180,41 +182,7 @@ struct SpanMath
         return result;
     }
 
-    // tan on -1.4..1.4 (a filter's pi fc / rate with fc below 0.45 of the rate): the Taylor series of sin to
-    // x^21 and of cos to x^22, divided.
-    static constexpr double kTanRange = 1.4;
-
-    static double tanReduced(double x) noexcept
-    {
-        const double s = x * x;
-        double ps = 1.0 / 51090942171709440000.0;
-        ps = ps * s - 1.0 / 121645100408832000.0;
-        ps = ps * s + 1.0 / 355687428096000.0;
-        ps = ps * s - 1.0 / 1307674368000.0;
-        ps = ps * s + 1.0 / 6227020800.0;
-        ps = ps * s - 1.0 / 39916800.0;
-        ps = ps * s + 1.0 / 362880.0;
-        ps = ps * s - 1.0 / 5040.0;
-        ps = ps * s + 1.0 / 120.0;
-        ps = ps * s - 1.0 / 6.0;
-        const double sine = x + x * s * ps;
-        double pc = 1.0 / 1124000727777607680000.0;
-        pc = pc * s - 1.0 / 2432902008176640000.0;
-        pc = pc * s + 1.0 / 6402373705728000.0;
-        pc = pc * s - 1.0 / 20922789888000.0;
-        pc = pc * s + 1.0 / 87178291200.0;
-        pc = pc * s - 1.0 / 479001600.0;
-        pc = pc * s + 1.0 / 3628800.0;
-        pc = pc * s - 1.0 / 40320.0;
-        pc = pc * s + 1.0 / 720.0;
-        pc = pc * s - 1.0 / 24.0;
-        pc = pc * s + 0.5;
-        const double cosine = 1.0 - s * pc;
-        return sine / cosine;
-    }
-
     static double sin(double x) noexcept { return std::fabs(x) <= kSinRange ? sinReduced(x) : std::sin(x); }
     static double exp2(double y) noexcept { return std::fabs(y) <= kExp2Range ? exp2Reduced(y) : std::exp2(y); }
-    static double tan(double x) noexcept { return std::fabs(x) <= kTanRange ? tanReduced(x) : std::tan(x); }
 };
 } // namespace VX

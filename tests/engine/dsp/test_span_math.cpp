@@ -7,8 +7,7 @@
 #include <random>
 
 // Arguments are drawn over each function's range as the synthesiser feeds it (vibrato angles of notes held
-// for hours, octaves of cutoff movement, filter angles up to the highest cutoff) and checked against the
-// library in double; rounded to float, the result must be the library's float rounding of the same value.
+// for hours, octaves of pitch and cutoff movement) and checked against the library in double; rounded to float, the result must be the library's float rounding of the same value.
 TEST(SpanMath, AgreesWithTheLibraryToTheLastBitsOfDouble)
 {
     struct Case
@@ -17,7 +16,7 @@ TEST(SpanMath, AgreesWithTheLibraryToTheLastBitsOfDouble)
         double (*fast)(double);
         double (*exact)(double);
         double from, to;
-        double relativeLimit; // of the larger of |result| and 1 for sin, of |result| otherwise
+        double relativeLimit; // of 1 for sin, of |result| for exp2
     };
     const Case cases[] = {
         { "sin, one period", VX::SpanMath::sin, [](double x) { return std::sin(x); }, -7.0, 7.0, 4.5e-16 },
@@ -26,7 +25,6 @@ TEST(SpanMath, AgreesWithTheLibraryToTheLastBitsOfDouble)
         { "sin, a day", VX::SpanMath::sin, [](double x) { return std::sin(x); }, -3.0e6, 3.0e6, 4.5e-16 },
         { "exp2, vibrato", VX::SpanMath::exp2, [](double x) { return std::exp2(x); }, -1.0, 1.0, 4.5e-16 },
         { "exp2, cutoff octaves", VX::SpanMath::exp2, [](double x) { return std::exp2(x); }, -60.0, 60.0, 4.5e-16 },
-        { "tan, filter angles", VX::SpanMath::tan, [](double x) { return std::tan(x); }, 1e-4, 1.4, 1.2e-15 },
     };
     std::mt19937_64 random(7);
     for (const auto& c : cases)
@@ -58,7 +56,6 @@ TEST(SpanMath, ExactValuesAndArgumentsBeyondTheRange)
     EXPECT_EQ(VX::SpanMath::exp2(0.0), 1.0);
     EXPECT_EQ(VX::SpanMath::exp2(-3.0), 0.125);
     EXPECT_EQ(VX::SpanMath::sin(0.0), 0.0);
-    EXPECT_EQ(VX::SpanMath::tan(0.0), 0.0);
 
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -68,7 +65,6 @@ TEST(SpanMath, ExactValuesAndArgumentsBeyondTheRange)
     EXPECT_EQ(VX::SpanMath::exp2(inf), inf);
     EXPECT_EQ(VX::SpanMath::exp2(2000.0), inf);
     EXPECT_DOUBLE_EQ(VX::SpanMath::sin(1.0e9), std::sin(1.0e9));
-    EXPECT_DOUBLE_EQ(VX::SpanMath::tan(3.0), std::tan(3.0));
 }
 
 // Floats swept densely over the whole range where tanh bends, and beyond it, including the switch between
