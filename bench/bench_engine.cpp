@@ -1,4 +1,7 @@
 #include "arranger/Engine.h"
+#include "content/Tones.h"
+
+#include "../tests/support/EngineHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +14,8 @@
 #endif
 
 // Real-time factor of the whole engine at 48 kHz in 512-sample blocks: the counter "realtime" is
-// seconds of audio rendered per second of CPU time on one core.
+// seconds of audio rendered per second of CPU time on one core. Each benchmark checks that the voices it
+// means to time are sounding and fails when they are not, so a silent part cannot flatter a figure.
 namespace
 {
 constexpr double kRate = 48000.0;
@@ -32,6 +36,15 @@ void holdChord(VX::Engine& e)
     e.detectCountdown = 1;
 }
 
+// Solo voices sounding and not in release.
+int soloVoicesOn(const VX::Engine& e)
+{
+    int n = 0;
+    for (const auto& v : e.soloSynth.voices)
+        n += v.active && v.stage != VX::ToneSynth::kRelease ? 1 : 0;
+    return n;
+}
+
 // The processor renders with denormals flushed to zero (as every plug-in host thread should); measure
 // the engine the same way.
 void flushDenormals()
@@ -39,6 +52,11 @@ void flushDenormals()
 #if defined(__SSE__)
     _mm_setcsr(_mm_getcsr() | 0x8040); // FTZ and DAZ
 #endif
+}
+
+void realtimeCounter(benchmark::State& state, double samples)
+{
+    state.counters["realtime"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
 }
 
 void run(benchmark::State& state, VX::Engine& e)
@@ -53,9 +71,11 @@ void run(benchmark::State& state, VX::Engine& e)
         benchmark::DoNotOptimize(l.data());
         benchmark::ClobberMemory();
     }
-    state.counters["realtime"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+    realtimeCounter(state, double(state.iterations()) * kBlock);
 }
+
+// A sustaining solo tone with vibrato and a filter envelope.
+constexpr int kBrassy = 4;
 
 void BM_AccompanimentHeldChord(benchmark::State& state)
 {
@@ -65,11 +85,13 @@ void BM_AccompanimentHeldChord(benchmark::State& state)
     run(state, *e);
 }
 
+// Eight held solo keys with two harmony notes each, echo on.
 void BM_AccompanimentSoloHarmonyEcho(benchmark::State& state)
 {
     VX::EngineSettings s;
     s.harmony = 2;
     s.echo = true;
+    s.soloTone = kBrassy;
     auto e = prepared(s);
     holdChord(*e);
     e->action(VX::StartStop, 0);
@@ -81,6 +103,152 @@ void BM_AccompanimentSoloHarmonyEcho(benchmark::State& state)
         e->soloKeyOn(n, 0.8f);
     }
     run(state, *e);
+    // Harmony notes shared by neighbouring keys sound once: at least the eight keys' own notes.
+    if (soloVoicesOn(*e) < 8)
+        state.SkipWithError("the solo voices are not all sounding");
+}
+
+// Accompaniment on a held chord and 16 held solo notes: the whole solo pool sounding, no harmony.
+void BM_AccompanimentSixteenHeldSoloNotes(benchmark::State& state)
+{
+    VX::EngineSettings s;
+    s.soloTone = kBrassy;
+    auto e = prepared(s);
+    holdChord(*e);
+    e->action(VX::StartStop, 0);
+    std::vector<float> l(kBlock), r(kBlock);
+    e->process(l.data(), r.data(), kBlock);
+    for (int i = 0; i < 16; ++i)
+        VXTest::soloDown(*e, 62 + 2 * i, 0.8f);
+    run(state, *e);
+    if (soloVoicesOn(*e) != 16)
+        state.SkipWithError("the 16 solo notes are not all sounding");
+}
+
+// A player's song: the 8-beat groove at 120 BPM over C, Am, F, G (a bar each), a melody of one note per
+// beat held for 80 % of it with two harmony notes under each, echo and reverb on. Keys go down and up at
+// their sample positions, as the processor cuts the host's blocks at MIDI events.
+class Song
+{
+public:
+    explicit Song(VX::Engine& engine) : e(engine) {}
+
+    void renderBlock(float* l, float* r)
+    {
+        for (int done = 0; done < kBlock;)
+        {
+            const long toEvent = nextEvent - now;
+            if (toEvent == 0)
+            {
+                fire();
+                continue;
+            }
+            const int m = int(std::min<long>(kBlock - done, toEvent));
+            e.process(l + done, r + done, m);
+            done += m;
+            now += m;
+        }
+    }
+
+private:
+    static constexpr long kBeat = 24000; // samples at 120 BPM
+    static constexpr long kHeld = kBeat * 4 / 5;
+
+    void fire()
+    {
+        static const int chords[4][3] = { { 48, 52, 55 }, { 45, 48, 52 }, { 41, 45, 48 }, { 43, 47, 50 } };
+        static const int melody[16] = { 72, 76, 79, 76, 72, 76, 81, 79, 77, 76, 74, 72, 71, 74, 79, 74 };
+        if (keyDown)
+        {
+            VXTest::soloUp(e, melody[beat % 16]);
+            keyDown = false;
+            ++beat;
+            nextEvent = beat * kBeat;
+            return;
+        }
+        if (beat % 4 == 0)
+        {
+            const int* next = chords[(beat / 4) % 4];
+            const int* before = chords[(beat / 4 + 3) % 4];
+            VXTest::chordKeysUp(e, { before[0], before[1], before[2] });
+            VXTest::chordKeysDown(e, { next[0], next[1], next[2] });
+        }
+        VXTest::soloDown(e, melody[beat % 16], 0.8f);
+        keyDown = true;
+        nextEvent = beat * kBeat + kHeld;
+    }
+
+    VX::Engine& e;
+    long now = 0;
+    long nextEvent = 0;
+    long beat = 0;
+    bool keyDown = false;
+};
+
+void BM_FullArrangement(benchmark::State& state)
+{
+    VX::EngineSettings s;
+    s.tempo = 120.0;
+    s.harmony = 2;
+    s.echo = true;
+    s.reverb = 0.3f;
+    s.speaker = true;
+    s.soloTone = kBrassy;
+    auto e = prepared(s);
+    e->action(VX::StartStop, 0);
+    Song song(*e);
+    flushDenormals();
+    std::vector<float> l(kBlock), r(kBlock);
+    for (int i = 0; i < 200; ++i)
+        song.renderBlock(l.data(), r.data());
+    long voiceBlocks = 0;
+    for (auto _ : state)
+    {
+        song.renderBlock(l.data(), r.data());
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+        voiceBlocks += soloVoicesOn(*e);
+    }
+    realtimeCounter(state, double(state.iterations()) * kBlock);
+    // A melody note and its two harmony notes sound 80 % of the time.
+    const double meanVoices = double(voiceBlocks) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["soloVoices"] = meanVoices;
+    if (state.iterations() > 100 && meanVoices < 2.0)
+        state.SkipWithError("the melody is not sounding");
+}
+
+// The first demo song from its start to the end of its last pass, on a freshly prepared engine.
+void BM_DemoSong(benchmark::State& state)
+{
+    flushDenormals();
+    std::vector<float> l(kBlock), r(kBlock);
+    double samples = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto e = prepared(VX::EngineSettings {});
+        e->demoCommand(0);
+        state.ResumeTiming();
+        long soloBlocks = 0, blocks = 0;
+        while (e->demoIndex == 0 && (e->running || e->demoNextCountdown < 0) && blocks < 60000)
+        {
+            e->process(l.data(), r.data(), kBlock);
+            benchmark::DoNotOptimize(l.data());
+            soloBlocks += soloVoicesOn(*e) > 0 ? 1 : 0;
+            ++blocks;
+        }
+        samples += double(blocks) * kBlock;
+        state.PauseTiming();
+        if (blocks >= 60000 || soloBlocks < blocks / 2)
+        {
+            state.SkipWithError("the demo song did not play its melody to an end");
+            break;
+        }
+        e.reset();
+        state.ResumeTiming();
+    }
+    realtimeCounter(state, samples);
+    state.counters["songSeconds"] = samples / kRate / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 void BM_Silence(benchmark::State& state)
@@ -111,8 +279,11 @@ void BM_PrepareFirst(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(BM_FullArrangement);
+BENCHMARK(BM_AccompanimentSixteenHeldSoloNotes);
 BENCHMARK(BM_AccompanimentHeldChord);
 BENCHMARK(BM_AccompanimentSoloHarmonyEcho);
+BENCHMARK(BM_DemoSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Silence);
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareFirst)->Unit(benchmark::kMillisecond);

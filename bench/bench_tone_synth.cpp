@@ -78,3 +78,38 @@ void BM_ToneSynthSilent(benchmark::State& state)
 }
 BENCHMARK(BM_ToneSynthSilent);
 } // namespace
+
+namespace
+{
+// One voice of each factory solo tone (0..15) on one note, as the solo synth plays it: the cost of a voice
+// in nanoseconds per sample. Tones that decay to nothing are struck again every second, after a second
+// for the attack and the vibrato delay.
+void BM_FactorySoloToneVoice(benchmark::State& state)
+{
+    const VX::ToneDef& tone = VX::factoryTones()[std::size_t(state.range(0))];
+    VX::ToneSynth synth(kVoices);
+    synth.setTone(tone);
+    synth.noteOn(69, 0.8f, -1);
+    std::vector<float> l(kBlock, 0.0f), r(kBlock, 0.0f);
+    constexpr int kSecond = 48000 / kBlock;
+    for (int i = 0; i < kSecond; ++i)
+        synth.process(l.data(), r.data(), kBlock, 0.12f);
+    int blocks = 0;
+    bool silent = false;
+    for (auto _ : state)
+    {
+        if (tone.sustain <= 0.0f && ++blocks % kSecond == 0)
+            synth.noteOn(69, 0.8f, -1);
+        synth.process(l.data(), r.data(), kBlock, 0.12f);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+        silent = silent || !synth.voices[0].active;
+    }
+    if (silent)
+        state.SkipWithError("the voice fell silent");
+    state.SetLabel(tone.name);
+    state.counters["perSample"] = benchmark::Counter(double(state.iterations()) * kBlock,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FactorySoloToneVoice)->DenseRange(0, 15);
+} // namespace

@@ -130,7 +130,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
     // Chunks no longer than the shortest line delay: every tap a chunk reads was written before the chunk
     // began, so each line is read for the whole chunk first and written after, with the same values as
     // reading and writing sample by sample.
-    float x[kChunk], in[kChunk], tap[kLines][kChunk], feed[kLines][kChunk];
+    float x[kChunk], in[kChunk], tap[kLines][kChunk], feed[kLines][kChunk], state[kLines][kChunk];
     for (int start = 0; start < n; start += chunkLimit)
     {
         const int m = std::min(chunkLimit, n - start);
@@ -163,25 +163,44 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 
+        // The eight damping filters are the only state that runs from sample to sample: one step of eight
+        // lanes per sample. Mixing, feeding back and the output then work on whole arrays.
         for (int k = 0; k < m; ++k)
-        {
-            bool quiet = in[k] == 0.0f && x[k] == 0.0f;
             for (int j = 0; j < kLines; ++j)
             {
                 d[j] += (gain[j] * tap[j][k] - d[j]) * coefficient;
-                quiet = quiet && d[j] == 0.0f;
+                state[j][k] = d[j];
             }
-            run = quiet ? std::min(run + 1, quietNeeded) : 0;
 
+        int loud[kChunk];
+        for (int k = 0; k < m; ++k)
+            loud[k] = int(in[k] != 0.0f) | int(x[k] != 0.0f) | int(state[0][k] != 0.0f) | int(state[1][k] != 0.0f)
+                      | int(state[2][k] != 0.0f) | int(state[3][k] != 0.0f) | int(state[4][k] != 0.0f)
+                      | int(state[5][k] != 0.0f) | int(state[6][k] != 0.0f) | int(state[7][k] != 0.0f);
+        int lastLoud = m - 1;
+        while (lastLoud >= 0 && loud[lastLoud] == 0)
+            --lastLoud;
+        run = lastLoud < 0 ? std::min(run + m, quietNeeded) : std::min(m - 1 - lastLoud, quietNeeded);
+
+        for (int k = 0; k < m; ++k)
+        {
             float mixed[kLines];
             for (int j = 0; j < kLines; ++j)
-                mixed[j] = d[j];
+                mixed[j] = state[j][k];
             hadamard8(mixed);
             for (int j = 0; j < kLines; ++j)
                 feed[j][k] = kNorm * mixed[j] + kInputSign[j] * x[k];
 
-            const float wetL = kNorm * (d[0] + d[1] - d[2] + d[3] - d[4] + d[5] + d[6] - d[7]);
-            const float wetR = kNorm * (d[0] - d[1] + d[2] + d[3] + d[4] - d[5] + d[6] - d[7]);
+            const float* s0 = state[0];
+            const float* s1 = state[1];
+            const float* s2 = state[2];
+            const float* s3 = state[3];
+            const float* s4 = state[4];
+            const float* s5 = state[5];
+            const float* s6 = state[6];
+            const float* s7 = state[7];
+            const float wetL = kNorm * (s0[k] + s1[k] - s2[k] + s3[k] - s4[k] + s5[k] + s6[k] - s7[k]);
+            const float wetR = kNorm * (s0[k] - s1[k] + s2[k] + s3[k] + s4[k] - s5[k] + s6[k] - s7[k]);
             L[k] = L[k] * dry + wetL * wetGain;
             R[k] = R[k] * dry + wetR * wetGain;
         }

@@ -1,5 +1,6 @@
 #include "effects/Speaker.h"
 #include "dsp/Silence.h"
+#include "dsp/SpanMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +54,8 @@ void Speaker::process(float* L, float* R, int n) noexcept
     // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
     for (int k = 0; k < n; ++k)
     {
-        L[k] = std::tanh(1.2f * L[k]) / 1.2f;
-        R[k] = std::tanh(1.2f * R[k]) / 1.2f;
+        L[k] = SpanMath::tanhFloat(1.2f * L[k]) / 1.2f;
+        R[k] = SpanMath::tanhFloat(1.2f * R[k]) / 1.2f;
     }
 }
 } // namespace VX

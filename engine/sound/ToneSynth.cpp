@@ -1,8 +1,11 @@
 #include "sound/ToneSynth.h"
 #include "dsp/FastSine.h"
+#include "dsp/SpanMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace VX
 {
@@ -37,20 +40,12 @@ inline float roundHalfAway(float v)
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
 }
 
-// Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
-inline float blep(float x, float inc)
+// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise.
+inline void limitIncrements(double* inc, int m)
 {
-    if (x < inc)
-    {
-        const float u = x / inc;
-        return 2.0f * u - u * u - 1.0f;
-    }
-    if (x > 1.0f - inc)
-    {
-        const float u = (x - 1.0f) / inc;
-        return u * u + 2.0f * u + 1.0f;
-    }
-    return 0.0f;
+    for (int k = 0; k < m; ++k)
+        if (0.45 < inc[k])
+            inc[k] = 0.45;
 }
 } // namespace
 
@@ -91,7 +86,8 @@ struct ToneSynth::Block
 };
 
 ToneSynth::ToneSynth(int voiceCount)
-    : voices((std::size_t) std::max(0, voiceCount)), fixedFilter((std::size_t) std::max(0, voiceCount))
+    : voices((std::size_t) std::max(0, voiceCount)), fixedFilter((std::size_t) std::max(0, voiceCount)),
+      spans((std::size_t) std::max(0, voiceCount))
 {
     tone.name.reserve(kNameCapacity);
 }
@@ -106,6 +102,7 @@ void ToneSynth::prepare(double newSampleRate)
         v.svf[0] = v.svf[1] = 0.0f;
     }
     holdValue = 0.0f;
+    holdPhase = 0.0f;
 }
 
 void ToneSynth::setTone(const ToneDef& def)
@@ -240,110 +237,309 @@ float cutoffHz(const ToneSynth::Block& b, int note, float filterEnvLevel)
     return fc;
 }
 
-// One oscillator of wave W: value at the current phase, then the phase advances by inc.
-template <int W>
-inline float oscillate(const ToneSynth::Block& b, double& phase, double& fmPhase, double inc, float fmDepth)
+// Two-sample polynomial correction of a unit step at phase 0, for an oscillator advancing inc per sample.
+// Both sides are worked out and the right one chosen, so that a loop over it vectorises.
+inline float blep(float x, float inc)
 {
-    const float p = float(phase);
-    const float fi = float(inc);
-    float out = 0.0f;
-    if constexpr (W == kWavePulse)
+    const float u = x / inc;
+    const float rising = 2.0f * u - u * u - 1.0f;
+    const float w = (x - 1.0f) / inc;
+    const float falling = w * w + 2.0f * w + 1.0f;
+    return SpanMath::choose(x < inc, rising, SpanMath::choose(x > 1.0f - inc, falling, 0.0f));
+}
+
+// Pulse, saw and triangle of wave W over an array of phases (as floats) and increments.
+template <int W>
+void waveSpan(const ToneSynth::Block& b, const float* phase, const float* inc, float* out, int m)
+{
+    for (int k = 0; k < m; ++k)
     {
-        float q = p - b.pulseWidth;
-        if (q < 0.0f)
-            q += 1.0f;
-        out = (p < b.pulseWidth ? 1.0f : -1.0f) + blep(p, fi) - blep(q, fi) - (2.0f * b.pulseWidth - 1.0f);
+        const float p = phase[k];
+        if constexpr (W == kWavePulse)
+        {
+            float q = p - b.pulseWidth;
+            q = SpanMath::choose(q < 0.0f, q + 1.0f, q);
+            out[k] = SpanMath::choose(p < b.pulseWidth, 1.0f, -1.0f) + blep(p, inc[k]) - blep(q, inc[k])
+                     - (2.0f * b.pulseWidth - 1.0f);
+        }
+        else if constexpr (W == kWaveSaw)
+            out[k] = 2.0f * p - 1.0f - blep(p, inc[k]);
+        else if constexpr (W == kWaveTri)
+            out[k] = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        else
+            out[k] = 0.0f;
     }
-    else if constexpr (W == kWaveSaw)
-    {
-        out = 2.0f * p - 1.0f - blep(p, fi);
-    }
-    else if constexpr (W == kWaveTri)
-    {
-        out = 4.0f * std::fabs(p - 0.5f) - 1.0f;
-    }
-    else if constexpr (W == kWaveSine)
-    {
-        out = FastSine::sin(kTwoPi * p);
-    }
-    else if constexpr (W == kWaveFm)
-    {
-        fmPhase += b.fmRatio * inc;
-        wrapPhase(fmPhase);
-        out = FastSine::sin(kTwoPi * p + fmDepth * FastSine::sin(kTwoPi * float(fmPhase)));
-    }
-    phase += inc;
-    wrapPhase(phase);
-    return out;
 }
 } // namespace
 
-// Steps of a sample that only move the pitch: time, glide, slide and vibrato. Returns the increment.
-inline double ToneSynth::advancePitch(Voice& v, const Block& b)
+// The pitch of a voice over a span: time, glide and slide sample by sample, then the vibrato and the
+// increments over whole arrays, which the compiler turns into vector code. Leaves the voice's time, pitch
+// and slide where the span ends.
+void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
 {
-    v.time += b.dt;
-
-    if (b.glide)
+    double time[kSpan];
+    float freq[kSpan];
     {
-        v.freq += (v.targetFreq - v.freq) * b.glideCoef;
-    }
-    else if (v.slide > 0.0f)
-    {
-        v.freq += (v.targetFreq - v.freq) * v.slide;
-        if (std::fabs(v.targetFreq - v.freq) < 0.01f)
+        double t = v.time;
+        float f = v.freq, slide = v.slide;
+        const float target = v.targetFreq;
+        for (int k = 0; k < m; ++k)
         {
-            v.freq = v.targetFreq;
-            v.slide = 0.0f;
+            t += b.dt;
+            if (b.glide)
+            {
+                f += (target - f) * b.glideCoef;
+            }
+            else if (slide > 0.0f)
+            {
+                f += (target - f) * slide;
+                if (std::fabs(target - f) < 0.01f)
+                {
+                    f = target;
+                    slide = 0.0f;
+                }
+            }
+            time[k] = t;
+            freq[k] = f;
         }
+        v.time = t;
+        v.freq = f;
+        v.slide = slide;
     }
 
-    float ratio = 1.0f;
-    if (b.vibrato && v.time > double(b.vibDelay))
+    if (!b.vibrato)
     {
-        // Depth fades in over 0.3 s; the sine's argument stays in double so the rate holds on long notes.
-        const float depth = b.vibDepth * float(std::min(1.0, (v.time - double(b.vibDelay)) / 0.3));
-        const float m = float(std::sin(kTwoPiD * double(b.vibRate) * v.time)) * depth;
-        if (m != 0.0f)
-            ratio = std::exp2(m / 12.0f);
+        for (int k = 0; k < m; ++k)
+            inc[k] = double(freq[k]) * b.dt;
+        limitIncrements(inc, m);
+        return;
     }
-    const double inc = std::min(double(v.freq * ratio) * b.dt, 0.45);
-    return inc;
+
+    // Depth fades in over 0.3 s after the delay; the sine's argument stays in double so the rate holds on
+    // long notes. Before the delay the exponent is 0, whose power of two is exactly 1.
+    const double delay = double(b.vibDelay);
+    const double omega = kTwoPiD * double(b.vibRate);
+    double argument[kSpan], sine[kSpan];
+    for (int k = 0; k < m; ++k)
+        argument[k] = omega * time[k];
+    // Time only grows, so the last argument is the largest; a NaN or infinite rate shows there too.
+    if (std::fabs(argument[m - 1]) <= SpanMath::kSinRange)
+        for (int k = 0; k < m; ++k)
+            sine[k] = SpanMath::sinReduced(argument[k]);
+    else
+        for (int k = 0; k < m; ++k)
+            sine[k] = SpanMath::sin(argument[k]);
+
+    // Time only grows, and so does the ramp: past the delay and the ramp the depth is the tone's for the
+    // whole span; only a span where the vibrato sets in needs the sample-by-sample choice.
+    float exponent[kSpan];
+    if (time[0] > delay && (time[0] - delay) / 0.3 > 1.0)
+        for (int k = 0; k < m; ++k)
+            exponent[k] = float(sine[k]) * b.vibDepth / 12.0f;
+    else
+        for (int k = 0; k < m; ++k)
+        {
+            const float depth = b.vibDepth * float(std::min(1.0, (time[k] - delay) / 0.3));
+            const float semitones = float(sine[k]) * depth;
+            exponent[k] = time[k] > delay ? semitones / 12.0f : 0.0f;
+        }
+    // |sine| <= 1 and the depth ramp is at most 1: the exponent is at most vibDepth / 12.
+    float ratio[kSpan];
+    if (b.vibDepth / 12.0f <= float(SpanMath::kExp2SmallRange))
+        for (int k = 0; k < m; ++k)
+            ratio[k] = float(SpanMath::exp2Small(double(exponent[k])));
+    else if (b.vibDepth / 12.0f <= float(SpanMath::kExp2Range))
+        for (int k = 0; k < m; ++k)
+            ratio[k] = float(SpanMath::exp2Reduced(double(exponent[k])));
+    else
+        for (int k = 0; k < m; ++k)
+            ratio[k] = std::exp2(exponent[k]);
+    for (int k = 0; k < m; ++k)
+        inc[k] = double(freq[k] * ratio[k]) * b.dt;
+    limitIncrements(inc, m);
 }
 
+// The oscillator of a voice over a span, before noise: pitch and phases move on to the span's end.
+// Sine, organ and FM voices write the arguments of their sines sample by sample, then take the sines over
+// whole arrays.
 template <int W>
-float ToneSynth::renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b)
+void ToneSynth::oscillatorSpan(Voice& voice, const Block& b, int m, float* osc)
 {
-    const double inc = advancePitch(v, b);
+    double inc[kSpan];
+    // A local copy, which the stores into the arrays cannot alias, lets the phases stay in registers.
+    Voice v = voice;
+    pitchSpan(v, b, m, inc);
 
-    float osc;
-    if constexpr (W == kWaveOrgan)
+    if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
     {
-        const float p = float(v.phase1);
-        const float p2 = float(v.phase2);
-        osc = 0.5f * (b.bar16 * FastSine::sin(kTwoPi * p2) + b.bar8 * FastSine::sin(kTwoPi * p)
-                      + b.bar4 * FastSine::sin(2.0f * kTwoPi * p) + b.bar223 * FastSine::sin(3.0f * kTwoPi * p));
-        v.phase1 += inc;
-        wrapPhase(v.phase1);
-        v.phase2 += inc * 0.5;
-        wrapPhase(v.phase2);
+        SineSpan span;
+        float fmEnvLevel = v.fmEnvLevel;
+        for (int k = 0; k < m; ++k)
+        {
+            if constexpr (W == kWaveOrgan)
+            {
+                const float p = float(v.phase1);
+                const float p2 = float(v.phase2);
+                span.argument[0][k] = kTwoPi * p2;
+                span.argument[1][k] = kTwoPi * p;
+                span.argument[2][k] = 2.0f * kTwoPi * p;
+                span.argument[3][k] = 3.0f * kTwoPi * p;
+                v.phase1 += inc[k];
+                wrapPhase(v.phase1);
+                v.phase2 += inc[k] * 0.5;
+                wrapPhase(v.phase2);
+            }
+            else
+            {
+                // The FM depth follows the FM envelope as the voice's envelope pass will move it.
+                if constexpr (W == kWaveFm)
+                {
+                    span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
+                    fmEnvLevel *= b.fmEnvCoef;
+                    if (fmEnvLevel < kEnvelopeFloor)
+                        fmEnvLevel = 0.0f;
+                }
+                auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
+                    if constexpr (W == kWaveFm)
+                    {
+                        fmPhase += b.fmRatio * oscInc;
+                        wrapPhase(fmPhase);
+                        span.modulator[o][k] = kTwoPi * float(fmPhase);
+                    }
+                    span.argument[o][k] = kTwoPi * float(phase);
+                    phase += oscInc;
+                    wrapPhase(phase);
+                };
+                oscillator(0, v.phase1, v.fmPhase[0], inc[k]);
+                if (b.detuned)
+                    oscillator(1, v.phase2, v.fmPhase[1], inc[k] * b.detuneRatio);
+                if (b.layered)
+                    oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc[k], 0.45));
+            }
+        }
+
+        for (int o = 0; o < 4; ++o)
+        {
+            if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
+                continue;
+            if constexpr (W == kWaveFm)
+            {
+                FastSine::sin(span.modulator[o], span.value[o], m);
+                for (int k = 0; k < m; ++k)
+                    span.argument[o][k] += span.depth[k] * span.value[o][k];
+            }
+            FastSine::sin(span.argument[o], span.value[o], m);
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            if constexpr (W == kWaveOrgan)
+            {
+                osc[k] = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
+                                 + b.bar223 * span.value[3][k]);
+            }
+            else
+            {
+                float value = span.value[0][k];
+                if (b.detuned)
+                    value = (value + span.value[1][k]) * 0.6f;
+                if (b.layered)
+                    value += b.octaveUp * span.value[2][k];
+                osc[k] = value;
+            }
+        }
     }
     else
     {
-        const float fmDepth = W == kWaveFm ? b.fmIndex * (0.33f + 0.67f * v.fmEnvLevel) : 0.0f;
-        osc = oscillate<W>(b, v.phase1, v.fmPhase[0], inc, fmDepth);
-        if (b.detuned)
-            osc = (osc + oscillate<W>(b, v.phase2, v.fmPhase[1], inc * b.detuneRatio, fmDepth)) * 0.6f;
-        if (b.layered)
-            osc += b.octaveUp * oscillate<W>(b, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45), fmDepth);
+        // The phases sample by sample, in double; the waves and their step corrections over whole arrays.
+        float phase[3][kSpan], step[3][kSpan], wave[3][kSpan];
+        for (int k = 0; k < m; ++k)
+        {
+            auto advance = [&phase, &step, k](int o, double& p, double oscInc) {
+                phase[o][k] = float(p);
+                step[o][k] = float(oscInc);
+                p += oscInc;
+                wrapPhase(p);
+            };
+            advance(0, v.phase1, inc[k]);
+            if (b.detuned)
+                advance(1, v.phase2, inc[k] * b.detuneRatio);
+            if (b.layered)
+                advance(2, v.phase3, std::min(2.0 * inc[k], 0.45));
+        }
+        for (int o = 0; o < 3; ++o)
+            if (o == 0 || (o == 1 && b.detuned) || (o == 2 && b.layered))
+                waveSpan<W>(b, phase[o], step[o], wave[o], m);
+        for (int k = 0; k < m; ++k)
+        {
+            float value = wave[0][k];
+            if (b.detuned)
+                value = (value + wave[1][k]) * 0.6f;
+            if (b.layered)
+                value += b.octaveUp * wave[2][k];
+            osc[k] = value;
+        }
     }
-    if (b.noisy)
-        osc += b.noise * noiseState.nextBipolar() * 3.0f;
+    voice = v;
+}
 
-    return finishVoice(v, osc, fixed, b);
+// Low-pass coefficients of a voice over a span while the filter envelope moves its cutoff: the envelope
+// sample by sample as the voice's envelope pass will move it, then cutoff and coefficients over whole arrays.
+void ToneSynth::filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s)
+{
+    float level[kSpan];
+    float envelope = v.filterEnvLevel;
+    for (int k = 0; k < m; ++k)
+    {
+        envelope *= b.filterEnvCoef;
+        if (envelope < kEnvelopeFloor)
+            envelope = 0.0f;
+        level[k] = envelope;
+    }
+
+    const float tracked = b.keyTrack * float(v.note - 60) / 12.0f;
+    float octaves[kSpan];
+    for (int k = 0; k < m; ++k)
+        octaves[k] = tracked + level[k] * b.filterEnv;
+    // The envelope stays within 0..1, which bounds the octaves; with a finite cutoff the limited frequency
+    // then keeps the filter's angle below pi x 0.42, inside the range of the span tangent. The coefficients
+    // feed no running phase, so float accuracy is enough here.
+    const bool bounded = std::fabs(tracked) + std::fabs(b.filterEnv) <= SpanMath::kExp2FloatRange
+                         && std::isfinite(b.cutoff) && b.maxCutoff * b.dtf < 0.44f;
+    float power[kSpan];
+    if (bounded)
+        for (int k = 0; k < m; ++k)
+            power[k] = SpanMath::exp2Float(octaves[k]);
+    else
+        for (int k = 0; k < m; ++k)
+            power[k] = std::exp2(octaves[k]);
+
+    float angle[kSpan];
+    for (int k = 0; k < m; ++k)
+    {
+        float fc = b.cutoff * power[k];
+        fc = SpanMath::choose(b.maxCutoff < fc, b.maxCutoff, fc);
+        fc = SpanMath::choose(fc < 30.0f, 30.0f, fc);
+        angle[k] = kPi * fc * b.dtf;
+    }
+    float g[kSpan];
+    if (bounded)
+        for (int k = 0; k < m; ++k)
+            g[k] = SpanMath::tanFloat(angle[k]);
+    else
+        for (int k = 0; k < m; ++k)
+            g[k] = std::tan(angle[k]);
+
+    for (int k = 0; k < m; ++k)
+    {
+        s.a1[k] = 1.0f / (1.0f + g[k] * (g[k] + b.k));
+        s.a2[k] = g[k] * s.a1[k];
+        s.a3[k] = g[k] * s.a2[k];
+    }
 }
 
 // Everything after the oscillator: automatic release, envelopes and the low-pass. Returns the voice's sample.
-inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b)
+inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficients& c, const Block& b)
 {
     if (v.holdSamples > 0 && --v.holdSamples == 0)
         v.stage = kRelease;
@@ -383,138 +579,32 @@ inline float ToneSynth::finishVoice(Voice& v, float osc, const FilterCoefficient
         v.fmEnvLevel = 0.0f;
 
     // Trapezoidal state-variable low-pass.
-    float a1 = fixed.a1, a2 = fixed.a2, a3 = fixed.a3;
-    if (b.filterMoves)
-    {
-        const float g = std::tan(kPi * cutoffHz(b, v.note, v.filterEnvLevel) * b.dtf);
-        a1 = 1.0f / (1.0f + g * (g + b.k));
-        a2 = g * a1;
-        a3 = g * a2;
-    }
     float& ic1eq = v.svf[0];
     float& ic2eq = v.svf[1];
     const float d = osc - ic2eq;
-    const float band = a1 * ic1eq + a2 * d;
-    const float low = ic2eq + a2 * ic1eq + a3 * d;
+    const float band = c.a1 * ic1eq + c.a2 * d;
+    const float low = ic2eq + c.a2 * ic1eq + c.a3 * d;
     ic1eq = 2.0f * band - ic1eq;
     ic2eq = 2.0f * low - ic2eq;
 
     return v.amp * low * v.velocity;
 }
 
-// The sequential part of a span of sine-based voice samples: pitch and phases, with the arguments of every
-// sine written out. FM also writes its modulator arguments and depths, the depth following the FM envelope
-// as the voice will move it.
+// A voice ended on sample k of a span: its pitch and phases stop there, as they would have sample by sample.
 template <int W>
-void ToneSynth::advanceSines(Voice& voice, const Block& b, int m, SineSpan& span)
+void ToneSynth::stopAt(Voice& v, const Voice& start, const Block& b, int k)
 {
-    // A local copy, which the stores into the span cannot alias, lets the phases stay in registers.
-    Voice v = voice;
-    float fmEnvLevel = v.fmEnvLevel;
-    for (int k = 0; k < m; ++k)
-    {
-        const double inc = advancePitch(v, b);
-        if constexpr (W == kWaveOrgan)
-        {
-            const float p = float(v.phase1);
-            const float p2 = float(v.phase2);
-            span.argument[0][k] = kTwoPi * p2;
-            span.argument[1][k] = kTwoPi * p;
-            span.argument[2][k] = 2.0f * kTwoPi * p;
-            span.argument[3][k] = 3.0f * kTwoPi * p;
-            v.phase1 += inc;
-            wrapPhase(v.phase1);
-            v.phase2 += inc * 0.5;
-            wrapPhase(v.phase2);
-        }
-        else
-        {
-            if constexpr (W == kWaveFm)
-            {
-                span.depth[k] = b.fmIndex * (0.33f + 0.67f * fmEnvLevel);
-                fmEnvLevel *= b.fmEnvCoef;
-                if (fmEnvLevel < kEnvelopeFloor)
-                    fmEnvLevel = 0.0f;
-            }
-            auto oscillator = [&b, &span, k](int o, double& phase, double& fmPhase, double oscInc) {
-                if constexpr (W == kWaveFm)
-                {
-                    fmPhase += b.fmRatio * oscInc;
-                    wrapPhase(fmPhase);
-                    span.modulator[o][k] = kTwoPi * float(fmPhase);
-                }
-                span.argument[o][k] = kTwoPi * float(phase);
-                phase += oscInc;
-                wrapPhase(phase);
-            };
-            oscillator(0, v.phase1, v.fmPhase[0], inc);
-            if (b.detuned)
-                oscillator(1, v.phase2, v.fmPhase[1], inc * b.detuneRatio);
-            if (b.layered)
-                oscillator(2, v.phase3, v.fmPhase[2], std::min(2.0 * inc, 0.45));
-        }
-    }
-    voice = v;
-}
-
-// A sine, organ or FM voice over a span of at most kSpan samples, in passes: the phase work sample by sample,
-// then the sines over whole arrays (which the compiler turns into vector code), then the rest sample by
-// sample. Gives the same samples as renderVoice one at a time.
-template <int W>
-void ToneSynth::renderSineSpan(Voice& voice, const FilterCoefficients& fixed, const Block& b, float* sum, int m)
-{
-    SineSpan span;
-    const Voice start = voice;
-    // A local copy, which the stores into sum cannot alias, keeps the envelope and filter in registers.
-    Voice v = voice;
-    advanceSines<W>(v, b, m, span);
-
-    for (int o = 0; o < 4; ++o)
-    {
-        if (W != kWaveOrgan && (o == 3 || (o == 1 && !b.detuned) || (o == 2 && !b.layered)))
-            continue;
-        if constexpr (W == kWaveFm)
-        {
-            FastSine::sin(span.modulator[o], span.value[o], m);
-            for (int k = 0; k < m; ++k)
-                span.argument[o][k] += span.depth[k] * span.value[o][k];
-        }
-        FastSine::sin(span.argument[o], span.value[o], m);
-    }
-
-    for (int k = 0; k < m; ++k)
-    {
-        float osc;
-        if constexpr (W == kWaveOrgan)
-        {
-            osc = 0.5f * (b.bar16 * span.value[0][k] + b.bar8 * span.value[1][k] + b.bar4 * span.value[2][k]
-                          + b.bar223 * span.value[3][k]);
-        }
-        else
-        {
-            osc = span.value[0][k];
-            if (b.detuned)
-                osc = (osc + span.value[1][k]) * 0.6f;
-            if (b.layered)
-                osc += b.octaveUp * span.value[2][k];
-        }
-        sum[k] += finishVoice(v, osc, fixed, b);
-        if (!v.active)
-        {
-            // The voice ended on this sample: its phases stop here, as they would have sample by sample.
-            v.time = start.time;
-            v.freq = start.freq;
-            v.slide = start.slide;
-            v.phase1 = start.phase1;
-            v.phase2 = start.phase2;
-            v.phase3 = start.phase3;
-            for (int o = 0; o < 3; ++o)
-                v.fmPhase[o] = start.fmPhase[o];
-            advanceSines<W>(v, b, k + 1, span);
-            break;
-        }
-    }
-    voice = v;
+    Voice replay = start;
+    float osc[kSpan];
+    oscillatorSpan<W>(replay, b, k + 1, osc);
+    v.time = replay.time;
+    v.freq = replay.freq;
+    v.slide = replay.slide;
+    v.phase1 = replay.phase1;
+    v.phase2 = replay.phase2;
+    v.phase3 = replay.phase3;
+    for (int o = 0; o < 3; ++o)
+        v.fmPhase[o] = replay.fmPhase[o];
 }
 
 template <int W>
@@ -545,13 +635,34 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
     {
         const int m = std::min(kSpan, n - start);
         std::fill(sum, sum + m, 0.0f);
+        auto coefficients = [&b](const VoiceSpan& s, const FilterCoefficients& fixed, int k) {
+            return b.filterMoves ? FilterCoefficients { s.a1[k], s.a2[k], s.a3[k] } : fixed;
+        };
         if (b.noisy)
         {
-            // The voices draw from one noise source in turn, sample by sample.
+            // The voices draw from one noise source in turn, sample by sample: their oscillators and filters
+            // are worked out first, the noise and the envelopes after.
+            for (std::size_t i = 0; i < count; ++i)
+                if (voices[i].active)
+                {
+                    VoiceSpan& s = spans[i];
+                    s.start = voices[i];
+                    oscillatorSpan<W>(voices[i], b, m, s.osc);
+                    if (b.filterMoves)
+                        filterSpan(voices[i], b, m, s);
+                }
             for (int k = 0; k < m; ++k)
                 for (std::size_t i = 0; i < count; ++i)
-                    if (voices[i].active)
-                        sum[k] += renderVoice<W>(voices[i], fixedFilter[i], b);
+                {
+                    Voice& v = voices[i];
+                    if (!v.active)
+                        continue;
+                    const VoiceSpan& s = spans[i];
+                    const float osc = s.osc[k] + b.noise * noiseState.nextBipolar() * 3.0f;
+                    sum[k] += finishVoice(v, osc, coefficients(s, fixedFilter[i], k), b);
+                    if (!v.active)
+                        stopAt<W>(v, s.start, b, k);
+                }
         }
         else
         {
@@ -562,13 +673,22 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
             {
                 if (!voices[i].active)
                     continue;
+                VoiceSpan& s = spans[i];
+                s.start = voices[i];
                 Voice v = voices[i];
+                oscillatorSpan<W>(v, b, m, s.osc);
+                if (b.filterMoves)
+                    filterSpan(v, b, m, s);
                 const FilterCoefficients fixed = fixedFilter[i];
-                if constexpr (W == kWaveSine || W == kWaveOrgan || W == kWaveFm)
-                    renderSineSpan<W>(v, fixed, b, sum, m);
-                else
-                    for (int k = 0; k < m && v.active; ++k)
-                        sum[k] += renderVoice<W>(v, fixed, b);
+                for (int k = 0; k < m; ++k)
+                {
+                    sum[k] += finishVoice(v, s.osc[k], coefficients(s, fixed, k), b);
+                    if (!v.active)
+                    {
+                        stopAt<W>(v, s.start, b, k);
+                        break;
+                    }
+                }
                 voices[i] = v;
             }
         }
@@ -600,7 +720,7 @@ void ToneSynth::process(float* L, float* R, int n, float pan)
     bool anyActive = false;
     for (const auto& v : voices)
         anyActive = anyActive || v.active;
-    if (!anyActive && std::fabs(holdValue) < 1e-12f)
+    if (!anyActive && holdValue == 0.0f)
         return;
 
     Block b;
@@ -654,10 +774,15 @@ void ToneSynth::process(float* L, float* R, int n, float pan)
         default:         render<-1>(b, L, R, n); break;
     }
 
+    // The last held value stays until the hold's next step takes the silence, wherever the call ends. Once
+    // the synth is quiet the hold starts again from phase 0 with the next note, so its timing never depends
+    // on how the host cut the blocks in between.
     bool stillActive = false;
     for (const auto& v : voices)
         stillActive = stillActive || v.active;
-    if (!stillActive)
+    if (!stillActive && !(tone.romRate > 0.0f))
         holdValue = 0.0f;
+    if (!stillActive && holdValue == 0.0f)
+        holdPhase = 0.0f;
 }
 } // namespace VX

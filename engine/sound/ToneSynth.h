@@ -83,7 +83,7 @@ private:
         float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     };
 
-    // Voices without noise are rendered voice by voice over spans of this many samples.
+    // Voices are rendered over spans of this many samples.
     static constexpr int kSpan = 128;
 
     // Sine arguments and values of a voice over a span: per oscillator (main, detuned, octave-up), or per
@@ -96,18 +96,26 @@ private:
         float depth[kSpan];
     };
 
-    double advancePitch(Voice& v, const Block& b);
+    // One voice's oscillator and low-pass coefficients over a span, worked out before its envelope runs.
+    struct VoiceSpan
+    {
+        Voice start; // the voice as the span found it
+        float osc[kSpan];
+        float a1[kSpan], a2[kSpan], a3[kSpan]; // only while a filter envelope moves the cutoff
+    };
+
+    void pitchSpan(Voice& v, const Block& b, int m, double* inc);
     template <int W>
-    float renderVoice(Voice& v, const FilterCoefficients& fixed, const Block& b);
-    float finishVoice(Voice& v, float osc, const FilterCoefficients& fixed, const Block& b);
+    void oscillatorSpan(Voice& v, const Block& b, int m, float* osc);
+    void filterSpan(const Voice& v, const Block& b, int m, VoiceSpan& s);
+    float finishVoice(Voice& v, float osc, const FilterCoefficients& c, const Block& b);
     template <int W>
-    void advanceSines(Voice& v, const Block& b, int m, SineSpan& span);
-    template <int W>
-    void renderSineSpan(Voice& v, const FilterCoefficients& fixed, const Block& b, float* sum, int m);
+    void stopAt(Voice& v, const Voice& start, const Block& b, int k);
     template <int W>
     void render(const Block& b, float* L, float* R, int n);
 
     // Per-voice filter coefficients for a block in which no filter envelope moves the cutoff.
     std::vector<FilterCoefficients> fixedFilter;
+    std::vector<VoiceSpan> spans; // one per voice
 };
 } // namespace VX

@@ -63,41 +63,95 @@ TEST(EngineRender, WritesEverySampleWhileSilent)
     EXPECT_EQ(peak(r), 0.0f);
 }
 
-TEST(EngineRender, SplitBlocksSoundLikeOneBlock)
+namespace
 {
-    VX::EngineSettings s = at120(1);
-    s.speaker = true;
-    s.reverb = 0.4f;
-    s.echo = true;
-    s.harmony = 2;
-    s.soloTone = 12; // ensemble on the solo bus
-    s.chordPattern = 3; // strums
-    auto whole = makeEngine(s, 48000.0, 512);
-    auto split = makeEngine(s, 48000.0, 512);
-    for (auto* e : { whole.get(), split.get() })
-    {
-        startOnChord(*e, { 48, 52, 55, 58 });
-        soloDown(*e, 72);
-        soloDown(*e, 76);
-    }
-    const int n = 48000 * 3;
-    const Stereo a = render(*whole, n);
-    Stereo b;
-    b.left.resize(std::size_t(n));
-    b.right.resize(std::size_t(n));
-    const int pieces[] = { 1, 7, 100, 513, 2049, 33, 1024, 5, 777 };
+// A solo key going down (or up) at a sample position; the host's blocks are always cut there.
+struct KeyEvent
+{
+    long at;
+    int note;
+    bool down;
+};
+
+// Renders n samples in calls of at most `piece` samples (or the given sizes in turn), cut at every event.
+Stereo renderPlayed(VX::Engine& e, const std::vector<KeyEvent>& events, int n, const std::vector<int>& pieces)
+{
+    Stereo out;
+    out.left.assign(std::size_t(n), 0.0f);
+    out.right.assign(std::size_t(n), 0.0f);
+    std::size_t next = 0;
     for (int done = 0, i = 0; done < n; ++i)
     {
-        const int m = std::min(pieces[i % 9], n - done);
-        split->process(b.left.data() + done, b.right.data() + done, m);
+        for (; next < events.size() && events[next].at == done; ++next)
+        {
+            if (events[next].down)
+                soloDown(e, events[next].note);
+            else
+                soloUp(e, events[next].note);
+        }
+        int m = std::min(pieces[std::size_t(i) % pieces.size()], n - done);
+        if (next < events.size())
+            m = std::min(m, int(events[next].at) - done);
+        e.process(out.left.data() + done, out.right.data() + done, m);
         done += m;
     }
-    ASSERT_GT(peak(a.left), 0.05f);
-    long firstDifference = -1;
-    for (int k = 0; k < n && firstDifference < 0; ++k)
-        if (a.left[std::size_t(k)] != b.left[std::size_t(k)] || a.right[std::size_t(k)] != b.right[std::size_t(k)])
-            firstDifference = k;
-    EXPECT_EQ(firstDifference, -1);
+    return out;
+}
+} // namespace
+
+TEST(EngineRender, SplitBlocksSoundLikeOneBlock)
+{
+    struct Case
+    {
+        const char* what;
+        int soloTone;
+        std::vector<KeyEvent> keys;
+    };
+    const Case cases[] = {
+        { "ensemble on the solo bus, held keys", 12, { { 0, 72, true }, { 0, 76, true } } },
+        // Reed Organ is held at its ROM rate; its short release lets the solo synth fall silent between notes,
+        // and the next note must find the same hold timing however the blocks were cut.
+        { "solo synth silent between held notes",
+          2,
+          { { 0, 72, true },
+            { 9000, 72, false },
+            { 31111, 76, true },
+            { 40000, 76, false },
+            { 59999, 79, true },
+            { 70001, 79, false },
+            { 93457, 74, true },
+            { 101000, 74, false } } },
+    };
+    const int n = 120000;
+    const std::vector<std::vector<int>> splits = { { 1 }, { 7 }, { 64 }, { 512 }, { 4096 },
+                                                   { 1, 7, 100, 513, 2049, 33, 1024, 5, 777 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VX::EngineSettings s = at120(1);
+        s.speaker = true;
+        s.reverb = 0.4f;
+        s.echo = true;
+        s.harmony = 2;
+        s.soloTone = c.soloTone;
+        s.chordPattern = 3; // strums
+        auto whole = makeEngine(s, 48000.0, 512);
+        startOnChord(*whole, { 48, 52, 55, 58 });
+        const Stereo a = renderPlayed(*whole, c.keys, n, { n });
+        ASSERT_GT(peak(a.left), 0.05f);
+        for (const auto& pieces : splits)
+        {
+            SCOPED_TRACE(pieces.size() == 1 ? pieces[0] : -1);
+            auto split = makeEngine(s, 48000.0, 512);
+            startOnChord(*split, { 48, 52, 55, 58 });
+            const Stereo b = renderPlayed(*split, c.keys, n, pieces);
+            long firstDifference = -1;
+            for (int k = 0; k < n && firstDifference < 0; ++k)
+                if (a.left[std::size_t(k)] != b.left[std::size_t(k)] || a.right[std::size_t(k)] != b.right[std::size_t(k)])
+                    firstDifference = k;
+            EXPECT_EQ(firstDifference, -1);
+        }
+    }
 }
 
 TEST(EngineRender, LookaheadPerRateAndSilentStart)

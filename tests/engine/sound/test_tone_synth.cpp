@@ -650,3 +650,160 @@ TEST(ToneSynth, NoteOnRenderReleaseAndToneChangeDoNotAllocate)
     synth.process(l.data(), r.data(), 512, 0.0f);
     EXPECT_EQ(counter.count(), 0u);
 }
+
+namespace
+{
+// The voice as written out sample by sample with the library's functions: what the synth's span passes must
+// keep to. Waves 0..3 only; no hold, no quantiser.
+struct ReferenceVoice
+{
+    int note = 60;
+    float velocity = 1.0f;
+    double phase[3] = { 0.0, 0.0, 0.0 };
+    double time = 0.0;
+    float freq = 0.0f;
+    float amp = 0.0f, filterEnvLevel = 1.0f;
+    int stage = 0;
+    float ic1 = 0.0f, ic2 = 0.0f;
+
+    static float blep(float x, float inc)
+    {
+        if (x < inc)
+            return 2.0f * (x / inc) - (x / inc) * (x / inc) - 1.0f;
+        if (x > 1.0f - inc)
+            return ((x - 1.0f) / inc) * ((x - 1.0f) / inc) + 2.0f * ((x - 1.0f) / inc) + 1.0f;
+        return 0.0f;
+    }
+
+    static float wave(const VX::ToneDef& t, double& phase, double inc)
+    {
+        const float p = float(phase), fi = float(inc);
+        float out = 0.0f;
+        if (t.wave == VX::kWavePulse)
+        {
+            float q = p - t.pulseWidth;
+            if (q < 0.0f)
+                q += 1.0f;
+            out = (p < t.pulseWidth ? 1.0f : -1.0f) + blep(p, fi) - blep(q, fi) - (2.0f * t.pulseWidth - 1.0f);
+        }
+        else if (t.wave == VX::kWaveSaw)
+            out = 2.0f * p - 1.0f - blep(p, fi);
+        else if (t.wave == VX::kWaveTri)
+            out = 4.0f * std::fabs(p - 0.5f) - 1.0f;
+        else
+            out = float(std::sin(6.283185307179586 * double(p)));
+        phase += inc;
+        phase -= std::floor(phase);
+        return out;
+    }
+
+    float sample(const VX::ToneDef& t, VX::Xorshift& noise, double rate)
+    {
+        const double dt = 1.0 / rate;
+        time += dt;
+        float ratio = 1.0f;
+        if (t.vibDepth > 0.0f && time > double(t.vibDelay))
+        {
+            const float depth = t.vibDepth * float(std::min(1.0, (time - double(t.vibDelay)) / 0.3));
+            const float m = float(std::sin(6.283185307179586 * double(t.vibRate) * time)) * depth;
+            ratio = std::exp2(m / 12.0f);
+        }
+        const double inc = std::min(double(freq * ratio) * dt, 0.45);
+        float osc = wave(t, phase[0], inc);
+        if (t.detune != 0.0f)
+            osc = (osc + wave(t, phase[1], inc * double(std::exp2(t.detune / 1200.0f)))) * 0.6f;
+        if (t.octaveUp > 0.0f)
+            osc += t.octaveUp * wave(t, phase[2], std::min(2.0 * inc, 0.45));
+        if (t.noise > 0.0f)
+            osc += t.noise * noise.nextBipolar() * 3.0f;
+        if (stage == 0)
+        {
+            amp += float(dt) / std::max(t.attack, 0.001f);
+            if (amp >= 1.0f)
+            {
+                amp = 1.0f;
+                stage = 1;
+            }
+        }
+        else
+            amp = t.sustain + (amp - t.sustain) * float(std::exp(-dt / double(std::max(0.4f * t.decay, 0.005f))));
+        filterEnvLevel *= float(std::exp(-dt / double(std::max(t.filterDecay, 0.005f))));
+        float fc = t.cutoff * std::exp2(t.keyTrack * float(note - 60) / 12.0f + filterEnvLevel * t.filterEnv);
+        fc = std::max(std::min(fc, float(0.42 * rate)), 30.0f);
+        const float g = std::tan(3.14159265358979f * fc * float(dt));
+        const float k = 2.0f - 1.9f * std::clamp(t.resonance, 0.0f, 0.95f);
+        const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
+        const float d = osc - ic2;
+        const float band = a1 * ic1 + a2 * d;
+        const float low = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
+        return amp * low * velocity;
+    }
+};
+} // namespace
+
+// Three sustaining voices with vibrato and a filter envelope, against the formulas evaluated sample by
+// sample with the library's sin, exp2 and tan: the synth's span passes may differ only by rounding.
+TEST(ToneSynth, SpanPassesMatchTheFormulasSampleBySample)
+{
+    struct Case
+    {
+        const char* what;
+        int wave;
+        float detune, octaveUp, noise;
+    };
+    const Case cases[] = {
+        { "saw, detuned", VX::kWaveSaw, 7.0f, 0.0f, 0.0f },
+        { "pulse with noise", VX::kWavePulse, 0.0f, 0.0f, 0.05f },
+        { "triangle with octave layer", VX::kWaveTri, 0.0f, 0.6f, 0.0f },
+        { "sine, detuned, noise", VX::kWaveSine, 9.0f, 0.0f, 0.04f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VX::ToneDef t;
+        t.name = "Reference";
+        t.wave = c.wave;
+        t.detune = c.detune;
+        t.octaveUp = c.octaveUp;
+        t.noise = c.noise;
+        t.pulseWidth = 0.3f;
+        t.attack = 0.05f;
+        t.sustain = 0.8f;
+        t.cutoff = 900.0f;
+        t.filterEnv = 2.5f;
+        t.filterDecay = 0.4f;
+        t.resonance = 0.3f;
+        t.vibRate = 5.7f;
+        t.vibDepth = 0.3f;
+        t.vibDelay = 0.2f;
+        VX::ToneSynth synth(4);
+        synth.setTone(t);
+        const int notes[] = { 45, 64, 83 };
+        std::vector<ReferenceVoice> reference;
+        for (int note : notes)
+        {
+            synth.noteOn(note, 0.7f, -1);
+            ReferenceVoice v;
+            v.note = note;
+            v.velocity = 0.7f;
+            v.freq = VX::ToneSynth::notePitch(note, 0);
+            reference.push_back(v);
+        }
+        const int n = int(kRate) * 2;
+        const std::vector<float> out = render(synth, n, 0.0f, 333).left;
+        VX::Xorshift noise { 0x1234567u };
+        double worst = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            float sum = 0.0f;
+            for (auto& v : reference)
+                sum += v.sample(t, noise, kRate);
+            const float expected = sum * t.gain * 0.22f * 1.4142f * std::cos(3.14159265358979f / 4.0f);
+            worst = std::max(worst, std::fabs(double(out[std::size_t(k)]) - double(expected)));
+        }
+        EXPECT_LT(worst, 1e-5); // -100 dBFS
+        EXPECT_GT(VXTest::peak(out), 0.05f);
+    }
+}
