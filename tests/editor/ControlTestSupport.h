@@ -80,12 +80,29 @@ private:
 
 inline ::testing::Environment* const guiRuntime = ::testing::AddGlobalTestEnvironment(new GuiRuntime);
 
+// Dispatches messages for `ms` milliseconds: enough to let new windows settle, never a promise that
+// a timer has fired or a window-system event has arrived (a busy machine may take far longer).
 inline void pumpMessages(int ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
     while (juce::Time::getMillisecondCounter() < end)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
+}
+
+// Dispatches messages until `done` holds; false when it still does not after `timeoutMs`. Whatever
+// a timer, the window system or another program brings about is waited for this way.
+template <typename Condition>
+bool pumpUntil(Condition done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pumpMessages(5);
+    }
+    return true;
 }
 
 // The component as it paints itself, at one image pixel per component pixel.

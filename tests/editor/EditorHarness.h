@@ -13,6 +13,7 @@ namespace VXTest
 // The GUI runtime (with the window-manager atoms a bare virtual display lacks) and the message pump
 // are shared with the control tests.
 using VXControls::pumpMessages;
+using VXControls::pumpUntil;
 
 // A prepared processor with its front panel open in a window on the (virtual) screen.
 class EditorFixture : public ::testing::Test

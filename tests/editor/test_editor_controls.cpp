@@ -575,7 +575,7 @@ TEST(Controls, Picture)
     state.noteOn(1, 56, 0.8f);
     state.noteOn(1, 64, 1.0f);
     state.noteOn(1, 66, 1.0f);
-    pumpMessages(120); // the keyboard picks up the state's notes on its timer
+    // The snapshot paints the keys from the shared state itself, without waiting for the keyboard's timer.
 
     juce::Image image(juce::Image::ARGB, 1100, 330, true);
     {

@@ -7,7 +7,7 @@
 #include "EditorHarness.h"
 
 using VXTest::EditorFixture;
-using VXTest::pumpMessages;
+using VXTest::pumpUntil;
 
 namespace
 {
@@ -42,20 +42,6 @@ void focusWindow(const juce::String& id)
     runTool({ "xdotool", "windowfocus", id });
 }
 
-// Pumps the message loop until `done` holds; false when it still does not after 20 s.
-template <typename Condition>
-bool waitFor(Condition done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages(5);
-    }
-    return true;
-}
-
 // Another program's window beside the panel.
 struct OtherProgram
 {
@@ -66,7 +52,7 @@ struct OtherProgram
     {
         if (!process.start(juce::StringArray { "xlogo", "-geometry", "140x140+1130+20" }, 0))
             return;
-        waitFor([this] {
+        pumpUntil([this] {
             window = runTool({ "xdotool", "search", "--onlyvisible", "--classname", "xlogo" })
                          .upToFirstOccurrenceOf("\n", false, false);
             return window.isNotEmpty();
@@ -108,7 +94,7 @@ protected:
                                                  : static_cast<juce::Component&>(editor->looperLcd);
         const auto centre = target.getScreenBounds().getCentre();
         runTool({ "xdotool", "mousemove", juce::String(centre.x), juce::String(centre.y) });
-        ASSERT_TRUE(waitFor([&target] { return target.isMouseOver(false); }));
+        ASSERT_TRUE(pumpUntil([&target] { return target.isMouseOver(false); }));
     }
 
     juce::String panelWindow() { return windowId(editor->getPeer()); }
@@ -132,21 +118,21 @@ TEST_F(FocusTest, NeverTakesTheFocusFromAnotherWindow)
 
     // The player turns to the other program; the panel sees its window lose the focus.
     focusWindow(other.window);
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == other.window; }));
+    ASSERT_TRUE(pumpUntil([&] { return focusedWindow() == other.window; }));
     settle();
     ASSERT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
 
     // A second of refresh ticks leaves the focus with the other program.
     editor->startTimer(33);
     const int from = editor->tick;
-    ASSERT_TRUE(waitFor([&] { return editor->tick >= from + 30; }));
+    ASSERT_TRUE(pumpUntil([&] { return editor->tick >= from + 30; }));
     EXPECT_EQ(focusedWindow(), other.window);
     settle();
     EXPECT_FALSE(keysOnKeyboard());
 
     // The panel's window made active again: the computer keys play at once.
     focusWindow(panelWindow());
-    EXPECT_TRUE(waitFor([&] { return keysOnKeyboard(); }));
+    EXPECT_TRUE(pumpUntil([&] { return keysOnKeyboard(); }));
     EXPECT_EQ(focusedWindow(), panelWindow());
     editor->stopTimer();
 }
@@ -167,7 +153,7 @@ TEST_F(FocusTest, WrapperButtonAndSettingsDialogGiveTheKeysBack)
     window.setBounds(20, 20, 1100, 730);
     window.addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
     window.setVisible(true);
-    ASSERT_TRUE(waitFor([&] { return window.getPeer() != nullptr && window.isShowing(); }));
+    ASSERT_TRUE(pumpUntil([&] { return window.getPeer() != nullptr && window.isShowing(); }));
 
     refresh();
     settle();
@@ -195,9 +181,9 @@ TEST_F(FocusTest, WrapperButtonAndSettingsDialogGiveTheKeysBack)
     ASSERT_TRUE(options.hasKeyboardFocus(false));
     {
         Dialog dialog;
-        ASSERT_TRUE(waitFor([&] { return dialog.isShowing(); }));
+        ASSERT_TRUE(pumpUntil([&] { return dialog.isShowing(); }));
         dialog.field.grabKeyboardFocus();
-        ASSERT_TRUE(waitFor([&] { return focusedWindow() == windowId(dialog.getPeer()); }));
+        ASSERT_TRUE(pumpUntil([&] { return focusedWindow() == windowId(dialog.getPeer()); }));
         settle();
         for (int i = 0; i < 5; ++i)
             refresh();
@@ -208,7 +194,7 @@ TEST_F(FocusTest, WrapperButtonAndSettingsDialogGiveTheKeysBack)
     // Closed, the main window is made active again and gets back its Options button's focus; the
     // next tick hands the keys to the keyboard.
     focusWindow(windowId(window.getPeer()));
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == windowId(window.getPeer()); }));
+    ASSERT_TRUE(pumpUntil([&] { return focusedWindow() == windowId(window.getPeer()); }));
     settle();
     ASSERT_TRUE(options.hasKeyboardFocus(false));
     refresh();

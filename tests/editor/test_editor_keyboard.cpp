@@ -378,9 +378,10 @@ TEST_F(KeyboardFixture, ComputerKeysPlayNotes48To76)
         GTEST_SKIP() << "no X test extension";
 
     keyboard->grabKeyboardFocus();
-    pumpMessages(100);
+    pumpUntil([&] { return keyboard->hasKeyboardFocus(true); });
     ASSERT_TRUE(keyboard->hasKeyboardFocus(true));
 
+    // The key events come through the window system: each check waits for the event it needs.
     const char* const keys = "zsxdcvgbhnjmq2w3er5t6y7ui9o0p";
     for (int i = 0; i < 29; ++i)
     {
@@ -388,23 +389,31 @@ TEST_F(KeyboardFixture, ComputerKeysPlayNotes48To76)
         SCOPED_TRACE(juce::String::charToString((juce::juce_wchar) keys[i]) + " -> " + juce::String(note));
         recorder.events.clear();
         x.key(keys[i], true);
-        pumpMessages(40);
+        pumpUntil([&] { return !recorder.events.empty(); });
         ASSERT_EQ(recorder.events.size(), 1u);
         EXPECT_TRUE(recorder.events[0].on);
         EXPECT_EQ(recorder.events[0].note, note);
         EXPECT_EQ(recorder.events[0].channel, 1);
         x.key(keys[i], false);
-        pumpMessages(40);
+        pumpUntil([&] { return !anyNoteOn(); });
         EXPECT_FALSE(anyNoteOn());
     }
 
-    // The framework's old layout no longer plays.
+    // The framework's old layout no longer plays. A silent A gives nothing to wait for, so a Z is typed
+    // after it: keys arrive in order, so once Z sounds, A has been handled.
     recorder.events.clear();
     x.key('a', true);
-    pumpMessages(40);
     x.key('a', false);
-    pumpMessages(40);
+    x.key('z', true);
+    pumpUntil([&] { return state.isNoteOn(1, 48); });
+    ASSERT_TRUE(state.isNoteOn(1, 48));
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back().note, 48);
+    recorder.events.pop_back(); // Z's own note
     EXPECT_TRUE(recorder.events.empty());
+    x.key('z', false);
+    pumpUntil([&] { return !anyNoteOn(); });
+    EXPECT_FALSE(anyNoteOn());
 }
 
 //==================================================================================================
@@ -418,7 +427,8 @@ TEST_F(KeyboardFixture, KeyColoursShowTheSides)
     state.noteOn(1, 54, 0.8f); // black, chord side
     state.noteOn(1, 64, 1.0f); // white, solo side
     state.noteOn(1, 66, 1.0f); // black, solo side
-    pumpMessages(150);         // the keyboard picks up the shared state on its own timer
+    // No wait for the keyboard's timer: that only schedules repaints, and the pictures below are
+    // painted from the shared state itself.
 
     auto whiteAt = [&](const juce::Image& image, int note, juce::Colour body) {
         const auto r = keyboard->getRectangleForKey(note);
@@ -454,11 +464,10 @@ TEST_F(KeyboardFixture, KeyColoursShowTheSides)
 
     // The key under the mouse is shaded a little darker, the black one lighter.
     keyboard->chordMode = 2;
+    // The window's mouse events are handled as they are sent: nothing to wait for.
     send(pointOn(50), kNone);
-    pumpMessages(20);
     EXPECT_TRUE(whiteAt(render(*keyboard), 50, juce::Colour(0xfff6ead0).darker(0.05f)));
     send(pointOn(70), kNone);
-    pumpMessages(20);
     EXPECT_TRUE(blackAt(render(*keyboard), 70, juce::Colour(0xff2b2b2b)));
     savePicture(render(*keyboard), "vexolin_keyboard.png");
 }

@@ -262,7 +262,7 @@ TEST_F(EditorFixture, SnapshotShowsThePanel)
 TEST_F(EditorFixture, TimerRunsOnTheMessageLoop)
 {
     editor->startTimer(33);
-    VXTest::pumpMessages(400);
+    VXTest::pumpUntil([&] { return editor->tick >= 5; });
     EXPECT_GE(editor->tick, 5);
     EXPECT_NE(editor->echoTimeAttachment, nullptr);
     EXPECT_EQ(editor->tempoLcd.line1, "112");
