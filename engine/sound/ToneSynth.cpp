@@ -307,7 +307,9 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
         v.slide = slide;
     }
 
-    if (!b.vibrato)
+    // Before its delay the vibrato's exponent is 0 and its power of two exactly 1: a span that ends before
+    // the vibrato sets in has the increments of a tone without one.
+    if (!b.vibrato || time[m - 1] <= double(b.vibDelay))
     {
         for (int k = 0; k < m; ++k)
             inc[k] = double(freq[k]) * b.dt;
