@@ -681,15 +681,24 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
                 oscillatorSpan<W>(v, b, m, s.osc);
                 if (b.filterMoves)
                     filterSpan(v, b, m, s);
-                const FilterCoefficients fixed = fixedFilter[i];
-                for (int k = 0; k < m; ++k)
-                {
-                    sum[k] += finishVoice(v, s.osc[k], coefficients(s, fixed, k), b);
-                    if (!v.active)
+                // The choice of coefficients outside the loop, so that it is not made again every sample.
+                auto finish = [&](auto coefficientsAt) {
+                    for (int k = 0; k < m; ++k)
                     {
-                        stopAt<W>(v, s.start, b, k);
-                        break;
+                        sum[k] += finishVoice(v, s.osc[k], coefficientsAt(k), b);
+                        if (!v.active)
+                        {
+                            stopAt<W>(v, s.start, b, k);
+                            break;
+                        }
                     }
+                };
+                if (b.filterMoves)
+                    finish([&s](int k) { return FilterCoefficients { s.a1[k], s.a2[k], s.a3[k] }; });
+                else
+                {
+                    const FilterCoefficients fixed = fixedFilter[i];
+                    finish([fixed](int) { return fixed; });
                 }
                 voices[i] = v;
             }
