@@ -40,12 +40,12 @@ inline float roundHalfAway(float v)
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
 }
 
-// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise.
+// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise; a choice
+// rather than a conditional store, so that it vectorises too (a NaN stays NaN either way).
 inline void limitIncrements(double* inc, int m)
 {
     for (int k = 0; k < m; ++k)
-        if (0.45 < inc[k])
-            inc[k] = 0.45;
+        inc[k] = 0.45 < inc[k] ? 0.45 : inc[k];
 }
 } // namespace
 
