@@ -184,3 +184,45 @@ TEST(DelayLine, RunsMatchSampleBySampleReadThenWrite)
     for (std::size_t k = 0; k < got.size(); ++k)
         ASSERT_EQ(got[k], expected[k]) << "sample " << k;
 }
+
+// The same for delays that move slowly, as the reverb's and the echo's do, so that a run's taps mostly lie side
+// by side: whole delays, runs in which the whole part changes, and runs across the end of the buffer.
+TEST(DelayLine, SlowlyMovingRunsMatchSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        float (*delayAt)(int t);
+    };
+    const Case cases[] = {
+        { "whole", [](int) { return 150.0f; } },
+        { "fractional", [](int) { return 150.25f; } },
+        { "slow sweep", [](int t) { return 150.0f + 6.0f * std::sin(0.0005f * float(t)); } },
+        { "step every 97 samples", [](int t) { return 120.0f + float(t / 97) * 0.5f; } },
+    };
+    const int size = 300, run = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VX::DelayLine single, runs;
+        single.setSize(size);
+        runs.setSize(size);
+        float x[run], delay[run], out[run];
+        for (int start = 0; start < 20000; start += run)
+        {
+            float expected[run];
+            for (int k = 0; k < run; ++k)
+            {
+                const int t = start + k;
+                x[k] = std::sin(0.05f * float(t)) + 0.001f * float(t % 7);
+                delay[k] = c.delayAt(t);
+                expected[k] = single.read(delay[k]);
+                single.push(x[k]);
+            }
+            runs.readAhead(delay, out, run);
+            runs.write(x, run);
+            for (int k = 0; k < run; ++k)
+                ASSERT_EQ(out[k], expected[k]) << "sample " << start + k;
+        }
+    }
+}
