@@ -40,12 +40,11 @@ inline float roundHalfAway(float v)
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
 }
 
-// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise; a choice
-// rather than a conditional store, so that it vectorises too (a NaN stays NaN either way).
-inline void limitIncrements(double* inc, int m)
+// At most 0.45 cycles per sample: a choice rather than a conditional store, so that the loop it sits in
+// vectorises (a NaN stays NaN either way).
+inline double limitIncrement(double inc)
 {
-    for (int k = 0; k < m; ++k)
-        inc[k] = 0.45 < inc[k] ? 0.45 : inc[k];
+    return 0.45 < inc ? 0.45 : inc;
 }
 } // namespace
 
@@ -312,8 +311,7 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
     if (!b.vibrato || time[m - 1] <= double(b.vibDelay))
     {
         for (int k = 0; k < m; ++k)
-            inc[k] = double(freq[k]) * b.dt;
-        limitIncrements(inc, m);
+            inc[k] = limitIncrement(double(freq[k]) * b.dt);
         return;
     }
 
@@ -357,8 +355,7 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
         for (int k = 0; k < m; ++k)
             ratio[k] = std::exp2(exponent[k]);
     for (int k = 0; k < m; ++k)
-        inc[k] = double(freq[k] * ratio[k]) * b.dt;
-    limitIncrements(inc, m);
+        inc[k] = limitIncrement(double(freq[k] * ratio[k]) * b.dt);
 }
 
 // The oscillator of a voice over a span, before noise: pitch and phases move on to the span's end.
