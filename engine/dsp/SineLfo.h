@@ -95,29 +95,30 @@ public:
     template <int Stride>
     void sweep(float (*out)[Stride], const float* centre, float depth, int m) noexcept
     {
-        float run[N][kSpan];
-        int changed = 0;
+        // The accumulators over the run, all lanes side by side; a step other than the one the rotations are
+        // set for sends the run sample by sample.
+        float run[kSpan][N];
+        float p[N], inc[N], held[N];
+        int wrong[N];
         for (int j = 0; j < N; ++j)
         {
-            const float first = phase[j], inc = increment[j], held = step[j];
-            float* r = run[j];
-            for (int k = 0; k < m; ++k)
-                r[k] = first + float(k + 1) * held;
-            // Each candidate must be what the accumulator gives from the one before, by the same step.
-            int wrong = 0;
-            {
-                float next = first + inc;
-                next -= SpanMath::choose(next >= 1.0f, 1.0f, 0.0f);
-                wrong |= int(next != r[0]) | int(next - first != held);
-            }
-            for (int k = 1; k < m; ++k)
-            {
-                float next = r[k - 1] + inc;
-                next -= SpanMath::choose(next >= 1.0f, 1.0f, 0.0f);
-                wrong |= int(next != r[k]) | int(next - r[k - 1] != held);
-            }
-            changed |= wrong;
+            p[j] = phase[j];
+            inc[j] = increment[j];
+            held[j] = step[j];
+            wrong[j] = 0;
         }
+        for (int k = 0; k < m; ++k)
+            for (int j = 0; j < N; ++j)
+            {
+                float next = p[j] + inc[j];
+                next -= SpanMath::choose(next >= 1.0f, 1.0f, 0.0f);
+                wrong[j] |= int(next - p[j] != held[j]);
+                p[j] = next;
+                run[k][j] = next;
+            }
+        int changed = 0;
+        for (int j = 0; j < N; ++j)
+            changed |= wrong[j];
         if (changed != 0)
         {
             for (int k = 0; k < m; ++k)
@@ -146,7 +147,7 @@ public:
                 clock = 0;
                 for (int j = 0; j < N; ++j)
                 {
-                    const double a = double(kTwoPi) * double(run[j][end - 1]) + double(offset[j]);
+                    const double a = double(kTwoPi) * double(run[end - 1][j]) + double(offset[j]);
                     ls[j] = std::sin(a);
                     lc[j] = std::cos(a);
                 }
@@ -158,7 +159,7 @@ public:
             c[j] = lc[j];
             if (m > 0)
             {
-                phase[j] = run[j][m - 1];
+                phase[j] = run[m - 1][j];
                 d[j] = step[j];
             }
         }
