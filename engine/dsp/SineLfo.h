@@ -88,10 +88,9 @@ public:
     }
 
     // The same as taking out[j][k] = centre[j] + depth x float(sine(j)) and then advance(), for k = 0..m-1
-    // with m at most kSpan. While no step changes, a lane's phases are its first plus whole multiples of its
-    // step: those are worked out over the run at once and checked against the accumulator sample by sample,
-    // and the phasors then only rotate, restarting on the grid, in a loop over the lanes that vectorises.
-    // A run in which a step changes goes sample by sample.
+    // with m at most kSpan. The accumulators of the whole run come first; when no step changes in it, the
+    // phasors only rotate, restarting on the grid, in a loop over the lanes that vectorises. A run in which
+    // a step changes goes sample by sample.
     template <int Stride>
     void sweep(float (*out)[Stride], const float* centre, float depth, int m) noexcept
     {
