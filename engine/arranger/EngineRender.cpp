@@ -121,18 +121,18 @@ void Engine::outputChain(float* left, float* right, int n)
     const float* sR = soloR.data();
     float* wL = sendL.data();
     float* wR = sendR.data();
+    // One channel per loop: with both in one, the compiler has too many pointers to check for overlap and
+    // leaves the loop scalar.
     for (int k = 0; k < n; ++k)
-    {
         wL[k] = (dL[k] * gd * 0.12f + bL[k] * gb * 0.03f + cL[k] * gc * 0.3f + sL[k] * gs * 0.35f) * rv * 1.6f;
+    for (int k = 0; k < n; ++k)
         wR[k] = (dR[k] * gd * 0.12f + bR[k] * gb * 0.03f + cR[k] * gc * 0.3f + sR[k] * gs * 0.35f) * rv * 1.6f;
-    }
     reverb.process(wL, wR, n);
 
     for (int k = 0; k < n; ++k)
-    {
         left[k] = dL[k] * gd + bL[k] * gb + cL[k] * gc + sL[k] * gs + wL[k];
+    for (int k = 0; k < n; ++k)
         right[k] = dR[k] * gd + bR[k] * gb + cR[k] * gc + sR[k] * gs + wR[k];
-    }
     if (settings.speaker)
         speaker.process(left, right, n);
     const float master = settings.volume * settings.volume * 1.8f;

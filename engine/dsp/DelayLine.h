@@ -103,12 +103,24 @@ public:
                 // A product rather than a choice between floats, which would keep the loop from vectorising.
                 weight[k] = (1.0f - fraction) * float(between);
             }
+            // Mostly the whole part of the delay holds over the run and the taps lie side by side, away from
+            // the end of the buffer: then the loads need no indices and vectorise too.
+            int apart = 0;
             for (int k = 0; k < count; ++k)
+                apart |= int(first[k] - k != first[0]);
+            if (apart == 0 && first[0] + count < length)
             {
-                const float a = data[first[k]];
-                const float b = data[second[k]];
-                out[start + k] = a + (b - a) * weight[k];
+                const float* tap = data + first[0];
+                for (int k = 0; k < count; ++k)
+                    out[start + k] = tap[k] + (tap[k + 1] - tap[k]) * weight[k];
             }
+            else
+                for (int k = 0; k < count; ++k)
+                {
+                    const float a = data[first[k]];
+                    const float b = data[second[k]];
+                    out[start + k] = a + (b - a) * weight[k];
+                }
         }
     }
 

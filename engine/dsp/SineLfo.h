@@ -1,4 +1,6 @@
 #pragma once
+#include "dsp/SpanMath.h"
+
 #include <cmath>
 
 namespace VX
@@ -85,6 +87,83 @@ public:
         }
     }
 
+    // The same as taking out[j][k] = centre[j] + depth x float(sine(j)) and then advance(), for k = 0..m-1
+    // with m at most kSpan. The accumulators of the whole run come first; when no step changes in it, the
+    // phasors only rotate, restarting on the grid, in a loop over the lanes that vectorises. A run in which
+    // a step changes goes sample by sample.
+    template <int Stride>
+    void sweep(float (*out)[Stride], const float* centre, float depth, int m) noexcept
+    {
+        // The accumulators over the run, all lanes side by side; a step other than the one the rotations are
+        // set for sends the run sample by sample.
+        float run[kSpan][N];
+        float p[N], inc[N], held[N];
+        int wrong[N];
+        for (int j = 0; j < N; ++j)
+        {
+            p[j] = phase[j];
+            inc[j] = increment[j];
+            held[j] = step[j];
+            wrong[j] = 0;
+        }
+        for (int k = 0; k < m; ++k)
+            for (int j = 0; j < N; ++j)
+            {
+                float next = p[j] + inc[j];
+                next -= SpanMath::choose(next >= 1.0f, 1.0f, 0.0f);
+                wrong[j] |= int(next - p[j] != held[j]);
+                p[j] = next;
+                run[k][j] = next;
+            }
+        int changed = 0;
+        for (int j = 0; j < N; ++j)
+            changed |= wrong[j];
+        if (changed != 0)
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                for (int j = 0; j < N; ++j)
+                    out[j][k] = centre[j] + depth * float(s[j]);
+                advance();
+            }
+            return;
+        }
+
+        double ls[N], lc[N];
+        for (int j = 0; j < N; ++j)
+        {
+            ls[j] = s[j];
+            lc[j] = c[j];
+        }
+        for (int k = 0; k < m;)
+        {
+            const int end = k + kSpan - clock < m ? k + kSpan - clock : m;
+            clock += end - k;
+            rotate(ls, lc, stepSin, stepCos, out, centre, depth, k, end);
+            k = end;
+            if (clock == kSpan)
+            {
+                clock = 0;
+                for (int j = 0; j < N; ++j)
+                {
+                    const double a = double(kTwoPi) * double(run[end - 1][j]) + double(offset[j]);
+                    ls[j] = std::sin(a);
+                    lc[j] = std::cos(a);
+                }
+            }
+        }
+        for (int j = 0; j < N; ++j)
+        {
+            s[j] = ls[j];
+            c[j] = lc[j];
+            if (m > 0)
+            {
+                phase[j] = run[m - 1][j];
+                d[j] = step[j];
+            }
+        }
+    }
+
     // The same as advance() count times, for a stage that skips its work on silence: only the phases run
     // sample by sample; each phasor is set once, at its last restart, and rotated on from there.
     void skip(int count) noexcept
@@ -141,6 +220,39 @@ public:
     }
 
 private:
+    // Samples from..to-1 of sweep() between restarts, on copies the output cannot alias.
+    template <int Stride>
+    static void rotate(double* sines, double* cosines, const double* sinStep, const double* cosStep,
+                       float (*out)[Stride], const float* centre, float depth, int from, int to) noexcept
+    {
+        double ls[N], lc[N], rs[N], rc[N];
+        float mid[N];
+        for (int j = 0; j < N; ++j)
+        {
+            ls[j] = sines[j];
+            lc[j] = cosines[j];
+            rs[j] = sinStep[j];
+            rc[j] = cosStep[j];
+            mid[j] = centre[j];
+        }
+        for (int k = from; k < to; ++k)
+        {
+            for (int j = 0; j < N; ++j)
+                out[j][k] = mid[j] + depth * float(ls[j]);
+            for (int j = 0; j < N; ++j)
+            {
+                const double rotated = ls[j] * rc[j] + lc[j] * rs[j];
+                lc[j] = lc[j] * rc[j] - ls[j] * rs[j];
+                ls[j] = rotated;
+            }
+        }
+        for (int j = 0; j < N; ++j)
+        {
+            sines[j] = ls[j];
+            cosines[j] = lc[j];
+        }
+    }
+
     // Rotation for the lane's latest step, and the phasor set to the exact angle.
     void restart(int j) noexcept
     {

@@ -77,6 +77,39 @@ float Limiter::pushPeak(float level) noexcept
 
 void Limiter::process(float* L, float* R, int n) noexcept
 {
+    // Nothing above the threshold in the window or in the block, and the gain at rest: the peak stays 0, the
+    // gain 1 and the block only passes through the delay.
+    if (queueCount == 0 && gain == 1.0f)
+    {
+        int loud = 0;
+        for (int k = 0; k < n; ++k)
+            loud |= int(std::fabs(L[k]) > kThreshold) | int(std::fabs(R[k]) > kThreshold);
+        if (loud == 0)
+        {
+            auto finish = [](float v) noexcept { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; };
+            for (int k = 0; k < n;)
+            {
+                const int run = std::min(n - k, length - index);
+                float* dl = delayL.data() + index;
+                float* dr = delayR.data() + index;
+                for (int r = 0; r < run; ++r)
+                {
+                    const float delayedL = dl[r], delayedR = dr[r];
+                    dl[r] = L[k + r];
+                    dr[r] = R[k + r];
+                    L[k + r] = finish(delayedL * gain);
+                    R[k + r] = finish(delayedR * gain);
+                }
+                k += run;
+                index += run;
+                if (index >= length)
+                    index = 0;
+            }
+            now += n;
+            return;
+        }
+    }
+
     for (int k = 0; k < n; ++k)
     {
         const float left = L[k], right = R[k];

@@ -154,12 +154,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
 
         // Each line's length wobbles by +-6 samples at its own rate, which smears the modal ringing.
         float delay[kLines][kChunk];
-        for (int k = 0; k < m; ++k)
-        {
-            for (int j = 0; j < kLines; ++j)
-                delay[j][k] = centre[j] + 6.0f * float(sweep.sine(j));
-            sweep.advance();
-        }
+        sweep.sweep(delay, centre, 6.0f, m);
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 

@@ -77,30 +77,78 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
         return;
     }
 
-    for (int k = 0; k < n; ++k)
+    // Chunks no longer than the shortest delay in them: every tap a chunk reads was written before it began,
+    // so both lines are read for the whole chunk first and written after, with the same values as sample by
+    // sample. The delay glides from where it is towards its target and never beyond, so those two bound it.
+    constexpr int kChunk = 64;
+    float sendGain[kChunk], delays[kChunk], tapL[kChunk], tapR[kChunk], pushL[kChunk], pushR[kChunk];
+    int loud[kChunk];
+    for (int start = 0; start < n; start += kChunk)
     {
-        gain += (target - gain) * fade;
-        float sendL = soloL[k] * gain;
-        float sendR = soloR[k] * gain;
+        const int m = std::min(kChunk, n - start);
+        float* L = soloL + start;
+        float* R = soloR + start;
+        if (!(std::min(currentDelay, delay) >= float(m)))
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                gain += (target - gain) * fade;
+                float sendL = L[k] * gain;
+                float sendR = R[k] * gain;
 
-        currentDelay += (delay - currentDelay) * glide;
-        const float tapL = left.read(currentDelay);
-        const float tapR = right.read(currentDelay);
-        dampL += (tapL - dampL) * damping;
-        dampR += (tapR - dampR) * damping;
-        // A dying tail would otherwise circle through the subnormal range for many repeats, each operation
-        // on it many times slower than usual; as zero it sounds the same and lets the lines fall silent.
-        dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
-        dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
-        left.push((sendL + sendR) / 2.0f + dampR * feedback);
-        right.push(dampL * feedback);
-        const bool quiet = soloL[k] == 0.0f && soloR[k] == 0.0f && dampL == 0.0f && dampR == 0.0f;
-        quietRun = quiet ? std::min(quietRun + 1, quietNeeded) : 0;
+                currentDelay += (delay - currentDelay) * glide;
+                const float tapLeft = left.read(currentDelay);
+                const float tapRight = right.read(currentDelay);
+                dampL += (tapLeft - dampL) * damping;
+                dampR += (tapRight - dampR) * damping;
+                dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
+                dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
+                left.push((sendL + sendR) / 2.0f + dampR * feedback);
+                right.push(dampL * feedback);
+                const bool quiet = L[k] == 0.0f && R[k] == 0.0f && dampL == 0.0f && dampR == 0.0f;
+                quietRun = quiet ? std::min(quietRun + 1, quietNeeded) : 0;
 
-        sendL = sendL * dry + tapL * wet * 1.1f;
-        sendR = sendR * dry + tapR * wet * 1.1f;
-        soloL[k] += sendL * returnGain;
-        soloR[k] += sendR * returnGain;
+                sendL = sendL * dry + tapLeft * wet * 1.1f;
+                sendR = sendR * dry + tapRight * wet * 1.1f;
+                L[k] += sendL * returnGain;
+                R[k] += sendR * returnGain;
+            }
+            continue;
+        }
+
+        for (int k = 0; k < m; ++k)
+        {
+            gain += (target - gain) * fade;
+            sendGain[k] = gain;
+            currentDelay += (delay - currentDelay) * glide;
+            delays[k] = currentDelay;
+        }
+        left.readAhead(delays, tapL, m);
+        right.readAhead(delays, tapR, m);
+        for (int k = 0; k < m; ++k)
+        {
+            dampL += (tapL[k] - dampL) * damping;
+            dampR += (tapR[k] - dampR) * damping;
+            dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
+            dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
+            pushL[k] = (L[k] * sendGain[k] + R[k] * sendGain[k]) / 2.0f + dampR * feedback;
+            pushR[k] = dampL * feedback;
+            loud[k] = int(L[k] != 0.0f) | int(R[k] != 0.0f) | int(dampL != 0.0f) | int(dampR != 0.0f);
+        }
+        left.write(pushL, m);
+        right.write(pushR, m);
+        int lastLoud = m - 1;
+        while (lastLoud >= 0 && loud[lastLoud] == 0)
+            --lastLoud;
+        quietRun = lastLoud < 0 ? std::min(quietRun + m, quietNeeded) : std::min(m - 1 - lastLoud, quietNeeded);
+
+        for (int k = 0; k < m; ++k)
+        {
+            const float sendL = L[k] * sendGain[k] * dry + tapL[k] * wet * 1.1f;
+            const float sendR = R[k] * sendGain[k] * dry + tapR[k] * wet * 1.1f;
+            L[k] += sendL * returnGain;
+            R[k] += sendR * returnGain;
+        }
     }
 }
 } // namespace VX

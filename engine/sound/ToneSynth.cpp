@@ -40,12 +40,11 @@ inline float roundHalfAway(float v)
     return std::copysign(whole + float(frac >= 0.5f) - float(frac <= -0.5f), v);
 }
 
-// At most 0.45 cycles per sample, in a pass of its own so that the increments before it vectorise.
-inline void limitIncrements(double* inc, int m)
+// At most 0.45 cycles per sample: a choice rather than a conditional store, so that the loop it sits in
+// vectorises (a NaN stays NaN either way).
+inline double limitIncrement(double inc)
 {
-    for (int k = 0; k < m; ++k)
-        if (0.45 < inc[k])
-            inc[k] = 0.45;
+    return 0.45 < inc ? 0.45 : inc;
 }
 } // namespace
 
@@ -307,11 +306,12 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
         v.slide = slide;
     }
 
-    if (!b.vibrato)
+    // Before its delay the vibrato's exponent is 0 and its power of two exactly 1: a span that ends before
+    // the vibrato sets in has the increments of a tone without one.
+    if (!b.vibrato || time[m - 1] <= double(b.vibDelay))
     {
         for (int k = 0; k < m; ++k)
-            inc[k] = double(freq[k]) * b.dt;
-        limitIncrements(inc, m);
+            inc[k] = limitIncrement(double(freq[k]) * b.dt);
         return;
     }
 
@@ -355,8 +355,7 @@ void ToneSynth::pitchSpan(Voice& v, const Block& b, int m, double* inc)
         for (int k = 0; k < m; ++k)
             ratio[k] = std::exp2(exponent[k]);
     for (int k = 0; k < m; ++k)
-        inc[k] = double(freq[k] * ratio[k]) * b.dt;
-    limitIncrements(inc, m);
+        inc[k] = limitIncrement(double(freq[k] * ratio[k]) * b.dt);
 }
 
 // The oscillator of a voice over a span, before noise: pitch and phases move on to the span's end.
@@ -679,15 +678,24 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
                 oscillatorSpan<W>(v, b, m, s.osc);
                 if (b.filterMoves)
                     filterSpan(v, b, m, s);
-                const FilterCoefficients fixed = fixedFilter[i];
-                for (int k = 0; k < m; ++k)
-                {
-                    sum[k] += finishVoice(v, s.osc[k], coefficients(s, fixed, k), b);
-                    if (!v.active)
+                // The choice of coefficients outside the loop, so that it is not made again every sample.
+                auto finish = [&](auto coefficientsAt) {
+                    for (int k = 0; k < m; ++k)
                     {
-                        stopAt<W>(v, s.start, b, k);
-                        break;
+                        sum[k] += finishVoice(v, s.osc[k], coefficientsAt(k), b);
+                        if (!v.active)
+                        {
+                            stopAt<W>(v, s.start, b, k);
+                            break;
+                        }
                     }
+                };
+                if (b.filterMoves)
+                    finish([&s](int k) { return FilterCoefficients { s.a1[k], s.a2[k], s.a3[k] }; });
+                else
+                {
+                    const FilterCoefficients fixed = fixedFilter[i];
+                    finish([fixed](int) { return fixed; });
                 }
                 voices[i] = v;
             }

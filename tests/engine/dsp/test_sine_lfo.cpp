@@ -118,6 +118,45 @@ TEST(SineLfo, SkippingMatchesAdvancing)
     }
 }
 
+// A swept run gives the very values of sine() and advance() sample by sample: across the restart grid, wraps,
+// the phase crossing powers of two and a new increment, in runs of every length up to the grid's.
+TEST(SineLfo, SweepsMatchAdvancing)
+{
+    VX::SineLfoBank<8> swept, stepped;
+    for (auto* bank : { &swept, &stepped })
+        for (int j = 0; j < 8; ++j)
+        {
+            // Lane 7 wraps every 160 samples; the others are the reverb's slow sweeps.
+            bank->setIncrement(j, float((j == 7 ? 300.0 : 0.37 + 0.0481 * j) / 48000.0));
+            bank->setOffset(j, float(j));
+        }
+    const float centre[8] = { 1000.0f, 1100.0f, 1200.0f, 1300.0f, 1400.0f, 1500.0f, 1600.0f, 1700.0f };
+    float out[8][64];
+    long samples = 0;
+    for (int round = 0; round < 6000; ++round)
+    {
+        const int run = 1 + (round * 37) % 64;
+        if (round == 3000)
+            for (auto* bank : { &swept, &stepped })
+                bank->setIncrement(2, float(5.0 / 48000.0));
+        swept.sweep(out, centre, 6.0f, run);
+        for (int k = 0; k < run; ++k)
+        {
+            for (int j = 0; j < 8; ++j)
+                ASSERT_EQ(out[j][k], centre[j] + 6.0f * float(stepped.sine(j)))
+                    << "sample " << samples + k << " lane " << j;
+            stepped.advance();
+        }
+        samples += run;
+        for (int j = 0; j < 8; ++j)
+        {
+            ASSERT_EQ(swept.currentPhase(j), stepped.currentPhase(j)) << "round " << round;
+            ASSERT_EQ(swept.sine(j), stepped.sine(j)) << "round " << round;
+            ASSERT_EQ(swept.cosine(j), stepped.cosine(j)) << "round " << round;
+        }
+    }
+}
+
 // Reading a run ahead and writing it afterwards gives exactly what reading and writing sample by sample gives.
 TEST(DelayLine, RunsMatchSampleBySampleReadThenWrite)
 {
@@ -144,4 +183,46 @@ TEST(DelayLine, RunsMatchSampleBySampleReadThenWrite)
     ASSERT_EQ(expected.size(), got.size());
     for (std::size_t k = 0; k < got.size(); ++k)
         ASSERT_EQ(got[k], expected[k]) << "sample " << k;
+}
+
+// The same for delays that move slowly, as the reverb's and the echo's do, so that a run's taps mostly lie side
+// by side: whole delays, runs in which the whole part changes, and runs across the end of the buffer.
+TEST(DelayLine, SlowlyMovingRunsMatchSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        float (*delayAt)(int t);
+    };
+    const Case cases[] = {
+        { "whole", [](int) { return 150.0f; } },
+        { "fractional", [](int) { return 150.25f; } },
+        { "slow sweep", [](int t) { return 150.0f + 6.0f * std::sin(0.0005f * float(t)); } },
+        { "step every 97 samples", [](int t) { return 120.0f + float(t / 97) * 0.5f; } },
+    };
+    const int size = 300, run = 64;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VX::DelayLine single, runs;
+        single.setSize(size);
+        runs.setSize(size);
+        float x[run], delay[run], out[run];
+        for (int start = 0; start < 20000; start += run)
+        {
+            float expected[run];
+            for (int k = 0; k < run; ++k)
+            {
+                const int t = start + k;
+                x[k] = std::sin(0.05f * float(t)) + 0.001f * float(t % 7);
+                delay[k] = c.delayAt(t);
+                expected[k] = single.read(delay[k]);
+                single.push(x[k]);
+            }
+            runs.readAhead(delay, out, run);
+            runs.write(x, run);
+            for (int k = 0; k < run; ++k)
+                ASSERT_EQ(out[k], expected[k]) << "sample " << start + k;
+        }
+    }
 }
