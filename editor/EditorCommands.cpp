@@ -28,7 +28,7 @@ void VexolinEditor::toggle(const juce::String& id)
 
 void VexolinEditor::tapTempo()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = tapClockMs();
     // A pause of more than two seconds starts a new series.
     if (!tapTimes.isEmpty() && now - tapTimes.getLast() > 2000.0)
         tapTimes.clear();

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,6 +85,8 @@ public:
     Tinsel tinsel;
 
     juce::Array<double> tapTimes; // recent TAP clicks in ms, oldest first, at most 5
+    // Where TAP reads the time, in ms; a test sets its own clock.
+    std::function<double()> tapClockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
     int tick = 0;
 
     // The split marker as this editor last painted it; -1 mode while the looper plays back.

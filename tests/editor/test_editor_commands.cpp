@@ -167,23 +167,14 @@ TEST_F(EditorFixture, TapTempoAveragesTheLastFiveTaps)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        // The earlier taps are placed before the time read here; on a busy machine the click may come
-        // a few milliseconds later and stretch the last interval (500 ms taps give 120 only up to
-        // 502 ms), so a round whose click came late is played again.
-        double late = 0.0;
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            harness->set("tempo", 112.0f);
-            editor->tapTimes.clear();
-            const double now = juce::Time::getMillisecondCounterHiRes();
-            for (double ago : c.earlier)
-                editor->tapTimes.add(now - ago);
-            click(editor->tapButton);
-            late = editor->tapTimes.getLast() - now;
-            if (late < 1.0)
-                break;
-        }
-        ASSERT_LT(late, 1.0) << "no click came within a millisecond of its time";
+        // The click comes at a fixed moment of the editor's clock, however late the machine runs it.
+        const double now = 100000.0;
+        editor->tapClockMs = [now] { return now; };
+        harness->set("tempo", 112.0f);
+        editor->tapTimes.clear();
+        for (double ago : c.earlier)
+            editor->tapTimes.add(now - ago);
+        click(editor->tapButton);
         EXPECT_EQ(value("tempo"), c.tempo);
         EXPECT_LE(editor->tapTimes.size(), 5);
     }
