@@ -25,6 +25,22 @@ inline juce::Font font(float size, bool bold)
     return juce::Font(size, bold ? juce::Font::bold : juce::Font::plain);
 }
 
+// The style among a family's `styles` that is both bold and slanted ("Bold Italic", "Bold Oblique",
+// "BoldItalic"), the plainest-named one when there are several (so not "Condensed Bold Oblique" when
+// "Bold Oblique" is there); empty when the family has none.
+juce::String boldSlantedStyle(const juce::StringArray& styles);
+
+// The sans-serif face in bold and slanted type, as the title wants it. Asked for bold italic by its
+// style flags, the framework looks for the style named "Bold Italic" and, in a family that calls it
+// otherwise (DejaVu Sans, Debian's sans-serif face, has "Bold Oblique"), falls back to the upright
+// regular face. So the style is picked from those the family lists; a family without a slanted bold
+// gives its upright bold, which drawSlanted leans itself.
+juce::Font boldSlantedFont(float size);
+
+// Draws one line of `text` into `box` in `f`, sheared forward when the face itself is upright.
+void drawSlanted(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, const juce::Font& f,
+                 juce::Justification justification);
+
 // Width of `text` set on one line in `f`, spaces included.
 inline float textWidth(const juce::Font& f, const juce::String& text)
 {

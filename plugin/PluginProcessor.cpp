@@ -39,7 +39,8 @@ bool VexolinProcessor::hasEditor() const { return true; }
 int VexolinProcessor::getNumPrograms() { return 1; }
 int VexolinProcessor::getCurrentProgram() { return 0; }
 void VexolinProcessor::setCurrentProgram(int) {}
-const juce::String VexolinProcessor::getProgramName(int) { return {}; }
+// Hosts list the one program by name, and the VST3 contract wants every listed program named.
+const juce::String VexolinProcessor::getProgramName(int) { return "Default"; }
 void VexolinProcessor::changeProgramName(int, const juce::String&) {}
 
 bool VexolinProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

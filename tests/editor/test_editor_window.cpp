@@ -2,6 +2,8 @@
 
 #include <content/Rhythms.h>
 
+#include <vector>
+
 using VXTest::EditorFixture;
 
 namespace
@@ -393,4 +395,150 @@ TEST_F(EditorFixture, TabCaptionsFitInsideTheirTabs)
             EXPECT_LE(box.getBottom(), caption.getBottom());
         }
     }
+}
+
+TEST(TitleType, BoldSlantedStyleIsPickedFromTheFamilysOwnNames)
+{
+    struct Case
+    {
+        const char* family;
+        juce::StringArray styles;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "DejaVu Sans", { "Book", "Bold", "Oblique", "Condensed Bold Oblique", "Bold Oblique", "ExtraLight" }, "Bold Oblique" },
+        { "Liberation Sans", { "Regular", "Italic", "Bold", "Bold Italic" }, "Bold Italic" },
+        { "one-word names", { "Regular", "Bold", "BoldItalic" }, "BoldItalic" },
+        { "no slanted bold", { "Book", "Bold", "Oblique" }, "" },
+        { "no styles", {}, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.family);
+        EXPECT_EQ(boldSlantedStyle(c.styles), c.expected);
+    }
+}
+
+// The title's face is the system's own slanted bold where its sans-serif family lists one (the fonts
+// that scripts/setup installs do), and its upright bold otherwise.
+TEST(TitleType, TitleFaceIsTheFamilysSlantedBold)
+{
+    const auto family = font(34.0f, true).getTypefacePtr()->getName();
+    const auto listed = boldSlantedStyle(juce::Font::findAllTypefaceStyles(family));
+    const auto f = boldSlantedFont(34.0f);
+    SCOPED_TRACE((family + " lists \"" + listed + "\"").toStdString());
+    EXPECT_TRUE(f.isBold());
+    EXPECT_FLOAT_EQ(f.getHeight(), 34.0f);
+    EXPECT_EQ(f.isItalic(), listed.isNotEmpty());
+    // The face the framework loads for it, not a fallback to another style.
+    EXPECT_EQ(f.getTypefacePtr()->getStyle(), listed.isNotEmpty() ? listed : juce::String("Bold"));
+}
+
+namespace
+{
+// The title's 0xffdbcfba over the header's 0xff655d55: the pixels more than half way.
+bool titleInk(juce::Colour c)
+{
+    return c.getRed() > (0xdb + 0x65) / 2;
+}
+
+struct InkShape
+{
+    int pixels = 0;
+    float slant = 0.0f; // horizontal shift per pixel upwards of the strokes: 0 upright, > 0 leaning forward
+};
+
+// The slant is the shear that, taken back out of the ink, stands the strokes most nearly upright: the
+// one whose column profile is sharpest (the largest sum of squared column counts).
+InkShape inkShape(const juce::Image& image)
+{
+    std::vector<juce::Point<int>> ink;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (titleInk(image.getPixelAt(x, y)))
+                ink.push_back({ x, y });
+    InkShape shape;
+    shape.pixels = static_cast<int>(ink.size());
+    const float middle = image.getHeight() / 2.0f;
+    double sharpest = -1.0;
+    for (int step = -40; step <= 40; ++step)
+    {
+        const float shear = step / 100.0f;
+        std::vector<int> columns(static_cast<size_t>(image.getWidth() + 2 * image.getHeight()), 0);
+        for (const auto& p : ink)
+            ++columns[static_cast<size_t>(juce::roundToInt(p.x + shear * (p.y - middle)) + image.getHeight())];
+        double sharpness = 0.0;
+        for (int count : columns)
+            sharpness += static_cast<double>(count) * count;
+        if (sharpness > sharpest)
+        {
+            sharpest = sharpness;
+            shape.slant = shear;
+        }
+    }
+    return shape;
+}
+
+// "VEXOLIN" on the header's colour, in the title's box, drawn by `draw`.
+template <typename Draw>
+juce::Image titleBox(Draw draw)
+{
+    juce::Image image(juce::Image::ARGB, 240, 42, true);
+    juce::Graphics g(image);
+    g.fillAll(kHeader);
+    g.setColour(juce::Colour(0xffdbcfba));
+    draw(g, juce::Rectangle<float>(0.0f, 0.0f, 240.0f, 42.0f));
+    return image;
+}
+
+juce::Image uprightTitle(const juce::Font& f)
+{
+    return titleBox([&f](juce::Graphics& g, juce::Rectangle<float> box) {
+        g.setFont(f);
+        g.drawText("VEXOLIN", box, juce::Justification::centredLeft, true);
+    });
+}
+
+juce::Image slantedTitle(const juce::Font& f)
+{
+    return titleBox([&f](juce::Graphics& g, juce::Rectangle<float> box) {
+        drawSlanted(g, "VEXOLIN", box, f, juce::Justification::centredLeft);
+    });
+}
+} // namespace
+
+// Drawn slanted, the title leans forward as far as an oblique face does, in the system's slanted bold
+// and, where a family has none, in its upright bold sheared; it keeps the weight of the bold face.
+TEST(TitleType, SlantedTitleLeansForwardAndStaysBold)
+{
+    const auto upright = inkShape(uprightTitle(font(34.0f, true)));
+    const auto plain = inkShape(uprightTitle(font(34.0f, false)));
+    ASSERT_NEAR(upright.slant, 0.0f, 0.08f) << "the measure finds upright strokes upright";
+    struct Case
+    {
+        const char* name;
+        juce::Font face;
+    };
+    const Case cases[] = {
+        { "the family's slanted bold", boldSlantedFont(34.0f) },
+        { "an upright bold, sheared", font(34.0f, true) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto shape = inkShape(slantedTitle(c.face));
+        EXPECT_GE(shape.slant, 0.12f);
+        EXPECT_GT(shape.pixels, plain.pixels * 5 / 4) << "bold, not plain";
+        EXPECT_GT(shape.pixels, upright.pixels * 9 / 10);
+    }
+}
+
+// The title in the header as the panel paints it.
+TEST_F(EditorFixture, TitleInTheHeaderIsBoldAndLeansForward)
+{
+    VXControls::savePicture(editor->createComponentSnapshot({ 0, 0, 560, 100 }, true, 2.0f), "header.png");
+    const auto title = inkShape(editor->createComponentSnapshot({ 30, 20, 240, 42 }, true, 1.0f));
+    const auto plain = inkShape(uprightTitle(font(34.0f, false)));
+    EXPECT_GE(title.slant, 0.12f);
+    EXPECT_GT(title.pixels, plain.pixels * 5 / 4) << "bold, not plain";
 }

@@ -133,8 +133,12 @@ TEST_F(ProcessorParameters, FixedAnswersToTheFramework)
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     processor.setCurrentProgram(3);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "");
-    EXPECT_EQ(processor.getProgramName(7), "");
+    // The one program has a name for the host's program list, whatever index is asked for.
+    EXPECT_EQ(processor.getProgramName(0), "Default");
+    EXPECT_EQ(processor.getProgramName(7), "Default");
+    processor.changeProgramName(0, "Renamed");
+    EXPECT_EQ(processor.getProgramName(0), "Default");
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getBusCount(true), 0);
     ASSERT_EQ(processor.getBusCount(false), 1);
     EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");

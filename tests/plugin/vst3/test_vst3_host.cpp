@@ -1,5 +1,7 @@
 // Loads the built VST3 module through JUCE's VST3 hosting, as a music host would, and plays it.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -189,4 +191,39 @@ TEST_F(Vst3Host, StateRestoresIntoASecondInstance)
     EXPECT_NEAR(findParam(*second, "Tempo")->getValue(), (150.0f - 40.0f) / 200.0f, 1.0e-4f);
     EXPECT_NEAR(findParam(*second, "Rhythm")->getValue(), 7.0f / 15.0f, 1.0e-4f);
     EXPECT_EQ(findParam(*second, "Tempo")->getCurrentValueAsText(), "150");
+}
+
+// Hosts and validators read a plug-in's programs through its unit interface: the root unit's program
+// list, each program by name. A blank name shows as an empty entry in a host's list.
+TEST_F(Vst3Host, ListsItsOneProgramByName)
+{
+    using namespace Steinberg;
+    auto p = create(48000.0, 512);
+    ASSERT_NE(p, nullptr);
+
+    struct ComponentOf : juce::ExtensionsVisitor
+    {
+        Vst::IComponent* component = nullptr;
+        void visitVST3Client(const VST3Client& client) override { component = client.getIComponentPtr(); }
+    } visitor;
+    p->getExtensions(visitor);
+    ASSERT_NE(visitor.component, nullptr);
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ(visitor.component->queryInterface(Vst::IUnitInfo::iid, reinterpret_cast<void**>(&units)), kResultOk);
+    ASSERT_NE(units, nullptr);
+    const std::unique_ptr<Vst::IUnitInfo, void (*)(Vst::IUnitInfo*)> release(units, [](Vst::IUnitInfo* u) { u->release(); });
+
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    EXPECT_EQ(list.programCount, 1);
+    Vst::UnitInfo root {};
+    ASSERT_EQ(units->getUnitInfo(0, root), kResultOk);
+    EXPECT_EQ(root.id, Vst::kRootUnitId);
+    EXPECT_EQ(root.programListId, list.id);
+
+    Vst::String128 name {};
+    ASSERT_EQ(units->getProgramName(list.id, 0, name), kResultOk);
+    const juce::String programName(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(name)));
+    EXPECT_EQ(programName, "Default");
 }
