@@ -6,18 +6,65 @@
 
 namespace
 {
-// Channel messages, the only ones that move keys, are at most three bytes. The keyboard state turns
-// every event it is handed into a juce::MidiMessage, and one longer than a few bytes (system
-// exclusive) would allocate its data: those stay out.
-constexpr int kChannelMessageBytes = 3;
-// How many of a block's events the keyboard state is shown, and room for the on-screen events it
-// adds after them (each stored with its position and length: at most 9 bytes). Further events
-// still play; only the keyboard picture misses them.
+// How many of a block's key messages the keyboard state is shown in order, the last message per key
+// of any further ones, and room for the on-screen events it adds after them (each stored with its
+// position and length: 9 bytes). Everything still plays; the keyboard only sees fewer steps.
 constexpr int kShownEvents = 2048;
+constexpr int kLateEvents = 128;
 constexpr int kScreenEvents = 512;
-constexpr int kKeyboardEventBytes = (kShownEvents + kScreenEvents) * 9;
+constexpr int kKeyboardEventBytes = (kShownEvents + kLateEvents + kScreenEvents) * 9;
 // The copies are filed before any position the keyboard state gives its own events (-1 and up).
 constexpr int kBeforeTheBlock = INT_MIN;
+// The engine has one set of keys for every channel, and so has the picture: key messages reach the
+// keyboard state on the on-screen keyboard's own channel.
+constexpr juce::uint8 kShownChannel = 0;
+constexpr juce::uint8 kReleased = 0x80;
+
+// A message that moves keys, as the keyboard state is shown it: note-on and note-off, and both
+// controllers that release every key (the keyboard state knows only all-notes-off). Everything else
+// stays out, realtime bytes and system exclusive above all: the keyboard state turns every event into
+// a juce::MidiMessage, and a long one would allocate its data.
+bool keyMessage(const juce::uint8* data, int size, juce::uint8 (&shown)[3]) noexcept
+{
+    if (size < 3)
+        return false;
+    const int kind = data[0] & 0xf0;
+    const auto first = static_cast<juce::uint8>(data[1] & 0x7f);
+    const auto second = static_cast<juce::uint8>(data[2] & 0x7f);
+    if (kind == 0x80 || kind == 0x90)
+    {
+        shown[0] = static_cast<juce::uint8>(kind | kShownChannel);
+        shown[1] = first;
+        shown[2] = second;
+        return true;
+    }
+    if (kind == 0xb0 && (first == 120 || first == 123))
+    {
+        shown[0] = 0xb0 | kShownChannel;
+        shown[1] = 123;
+        shown[2] = 0;
+        return true;
+    }
+    return false;
+}
+
+// Visits the host's events and the on-screen ones in time order, the host's first at equal times,
+// without a write to the host's buffer. The buffer may hold a system exclusive message whose size
+// the framework's own insertion and search cannot step over (65,530 bytes and up: their 16-bit
+// total size wraps); its iterator counts sizes in size_t and walks any buffer the framework built.
+template <typename Visit>
+void inTimeOrder(const juce::MidiBuffer& host, juce::MidiBufferIterator screen, juce::MidiBufferIterator screenEnd,
+                 Visit&& visit) noexcept
+{
+    auto next = host.cbegin();
+    const auto hostEnd = host.cend();
+    while (next != hostEnd || screen != screenEnd)
+    {
+        const bool fromScreen = next == hostEnd || (screen != screenEnd && (*screen).samplePosition < (*next).samplePosition);
+        const auto event = fromScreen ? *screen++ : *next++;
+        visit(event);
+    }
+}
 } // namespace
 
 VexolinProcessor::VexolinProcessor()
@@ -62,19 +109,15 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
 {
     audioBusy.store(true);
     // The newest snapshot goes in before the settings: applying settings may load kit and tones
-    // through the engine's snapshot pointer, and the one it held may have been released while audio
-    // was stopped.
-    const std::uint64_t generation = liveGeneration.load();
-    const VX::Overrides* newest = liveOverrides.load();
-    engine.overrides = newest;
-    if (newest != engine.appliedOverrides || generation != appliedGeneration)
+    // through the engine's snapshot pointer. Every tone reloads from a new one, the solo tone too: an
+    // edited solo tone must be heard after preparation.
+    const bool fresh = takeNewestSnapshot();
+    if (fresh || engine.appliedOverrides != engine.overrides)
     {
-        engine.appliedOverrides = newest;
-        appliedGeneration = generation;
-        // All three, the solo tone too: an edited solo tone must be heard after preparation.
+        engine.appliedOverrides = engine.overrides;
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
     }
-    acknowledgedGeneration.store(generation, std::memory_order_release);
+    acknowledgedGeneration.store(takenGeneration, std::memory_order_release);
     engine.setSettings(readSettings());
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     setLatencySamples(engine.lookahead);
@@ -107,7 +150,7 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     actionQueue.drain([this](VX::Action a, int value) { engine.action(a, value); });
 
-    mergeKeyboard(midi, n);
+    followKeyboard(midi, n);
 
     renderWithEvents(buffer, midi, n);
 
@@ -118,54 +161,86 @@ void VexolinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     audioBusy.store(false, std::memory_order_release);
 }
 
+// Takes the newest publication when there is one this thread has not taken yet. Without one the
+// snapshot taken before is still alive: a taken snapshot is released only once a newer one is
+// published, and that one waits here until it is taken.
+bool VexolinProcessor::takeNewestSnapshot() noexcept
+{
+    // Sequentially consistent, like the publisher's exchange and its look at the busy flag.
+    const Snapshot* newest = pendingSnapshot.exchange(nullptr);
+    if (newest == nullptr)
+        return false;
+    engine.overrides = &newest->edits;
+    takenGeneration = newest->generation;
+    return true;
+}
+
 void VexolinProcessor::handOverSnapshot() noexcept
 {
-    // The count first: the pointer loaded after it is that publication's snapshot or a newer one.
-    const std::uint64_t generation = liveGeneration.load();
-    const VX::Overrides* newest = liveOverrides.load();
-    engine.overrides = newest;
+    const bool fresh = takeNewestSnapshot();
     // Demos play factory content only.
-    const VX::Overrides* toApply = engine.demoIndex < 0 ? newest : nullptr;
-    if (toApply != engine.appliedOverrides || generation != appliedGeneration)
+    const VX::Overrides* toApply = engine.demoIndex < 0 ? engine.overrides : nullptr;
+    if (fresh || toApply != engine.appliedOverrides)
     {
         engine.appliedOverrides = toApply;
-        appliedGeneration = generation;
         std::fill(std::begin(engine.cachedTone), std::end(engine.cachedTone), -2);
         engine.applyKit();
         engine.applyTones();
     }
-    // From here on this thread reads no snapshot older than that publication.
-    acknowledgedGeneration.store(generation, std::memory_order_release);
+    // From here on this thread reads no snapshot older than the one it took.
+    acknowledgedGeneration.store(takenGeneration, std::memory_order_release);
 }
 
-// The keyboard state follows the block's note messages, and the keys played on screen since the
-// last block join the block's events. The host's events themselves never pass through it.
-void VexolinProcessor::mergeKeyboard(juce::MidiBuffer& midi, int n) noexcept
+// The keyboard state follows the block's key messages and hands back the keys played on screen
+// since the last block, which then play among the host's events (renderWithEvents).
+void VexolinProcessor::followKeyboard(const juce::MidiBuffer& midi, int n) noexcept
 {
     keyboardEvents.clear();
     int shown = 0;
+    // Past the number shown in order, a key's last message decides how it is drawn at the end of
+    // the block (0 none, 1..127 pressed at that velocity, kReleased): a release is never lost,
+    // however many messages come before it.
+    juce::uint8 lateKeys[128] {};
+    bool anyLateKey = false;
+    juce::uint8 key[3];
     for (const auto event : midi)
     {
-        if (event.numBytes > kChannelMessageBytes)
+        if (!keyMessage(event.data, event.numBytes, key))
             continue;
-        if (++shown > kShownEvents)
-            break;
-        keyboardEvents.addEvent(event.data, event.numBytes, kBeforeTheBlock);
+        if (shown < kShownEvents)
+        {
+            ++shown;
+            keyboardEvents.addEvent(key, 3, kBeforeTheBlock);
+            continue;
+        }
+        anyLateKey = true;
+        if ((key[0] & 0xf0) == 0xb0)
+            std::fill(std::begin(lateKeys), std::end(lateKeys), kReleased);
+        else
+            lateKeys[key[1]] = (key[0] & 0xf0) == 0x90 && key[2] > 0 ? key[2] : kReleased;
+    }
+    for (int note = 0; anyLateKey && note < 128; ++note)
+    {
+        const juce::uint8 last = lateKeys[note];
+        if (last == 0)
+            continue;
+        const bool pressed = last != kReleased;
+        const juce::uint8 message[3] = { static_cast<juce::uint8>((pressed ? 0x90 : 0x80) | kShownChannel),
+                                         static_cast<juce::uint8>(note), pressed ? last : juce::uint8 { 0 } };
+        keyboardEvents.addEvent(message, 3, kBeforeTheBlock);
     }
     keyboardState.processNextMidiBuffer(keyboardEvents, 0, n, true);
-    for (const auto event : keyboardEvents)
-        if (event.samplePosition != kBeforeTheBlock)
-            midi.addEvent(event.data, event.numBytes, event.samplePosition);
 }
 
 void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int n) noexcept
 {
+    const auto screen = keyboardEvents.findNextSamplePosition(kBeforeTheBlock + 1);
+    const auto screenEnd = keyboardEvents.cend();
     if (buffer.getNumChannels() < 2)
     {
         // Only a stereo output is ever accepted; keep the keys right even so.
         buffer.clear();
-        for (const auto event : midi)
-            handleMessage(event.data, event.numBytes);
+        inTimeOrder(midi, screen, screenEnd, [this](const juce::MidiMessageMetadata& event) { handleMessage(event.data, event.numBytes); });
         return;
     }
 
@@ -174,8 +249,7 @@ void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const 
     int done = 0;
     // Each event takes effect at its own sample: render up to it, then apply it. Events at the same
     // position cause no empty render call; one stamped past the end acts after the whole block.
-    for (const auto event : midi)
-    {
+    inTimeOrder(midi, screen, screenEnd, [&](const juce::MidiMessageMetadata& event) {
         const int pos = std::clamp(event.samplePosition, 0, n);
         if (pos > done)
         {
@@ -183,7 +257,7 @@ void VexolinProcessor::renderWithEvents(juce::AudioBuffer<float>& buffer, const 
             done = pos;
         }
         handleMessage(event.data, event.numBytes);
-    }
+    });
     if (done < n)
         engine.process(left + done, right + done, n - done);
 }

@@ -97,10 +97,12 @@ public:
 
     // Hands an immutable copy of `edits` to the audio thread. Call after every change of `edits`.
     void publishEdits();
-    // The same with the clock given (milliseconds): replaced copies live at least 1000 ms past it.
+    // The same with the clock given (milliseconds): a replaced copy that the audio thread took lives
+    // at least 1000 ms past it; one it never took is freed at once.
     void publishEditsAt(double nowMs);
-    // The copy the audio thread reads now (null before the first publication).
-    std::shared_ptr<const VX::Overrides> publishedEdits() const { return snapshot; }
+    // The newest copy; the audio thread plays it from its next block on (null before the first
+    // publication).
+    std::shared_ptr<const VX::Overrides> publishedEdits() const;
 
     int stepsPerBar() const;                                  // 16 or 12, of the current rhythm
     VX::DrumSection drumSection(int which) const;             // section 0..5 as it plays
@@ -118,40 +120,47 @@ public:
     VX::ToneDef tone(int part) const;                         // the tone in use
 
 private:
-    // Published edits: the owning pointer, the audio thread's plain pointer to the same snapshot, and
-    // replaced snapshots kept alive (with their retire time in ms) while a block may still read them.
-    std::shared_ptr<const VX::Overrides> snapshot;
-    std::atomic<const VX::Overrides*> liveOverrides { nullptr };
-    // Counts publications. The engine's pointer may outlive its snapshot while audio is stopped, and a
-    // later snapshot can be allocated at the same address: the count tells them apart.
-    std::atomic<std::uint64_t> liveGeneration { 0 };
-    std::uint64_t appliedGeneration = 0; // audio thread (or prepare)
+    // Published edits. Each publication is numbered; the message thread owns every copy, the audio
+    // thread only borrows one.
+    struct Snapshot
+    {
+        VX::Overrides edits;
+        std::uint64_t generation;
+    };
+    std::shared_ptr<const Snapshot> snapshot; // the newest
+    std::uint64_t publications = 0;
+    // The newest copy while the audio thread has not taken it yet, null once it has. Taking it is an
+    // exchange, and so is replacing it: a copy that comes back from the slot at the next publication
+    // was never taken, and nothing but the slot ever pointed to it.
+    std::atomic<const Snapshot*> pendingSnapshot { nullptr };
     // The audio side of the release: the publication it has switched to, stored once it no longer
-    // touches any older snapshot, and whether a block or a preparation is running. A block that
-    // stalls keeps the snapshots it may still read alive however long it takes; between blocks
-    // nothing is held, since every block and preparation starts by taking the newest.
+    // touches any older copy, and whether a block or a preparation is running. A block that stalls
+    // keeps the copy it took alive however long it takes; between blocks nothing is held, since every
+    // block and preparation starts by taking the newest copy when there is one it has not taken.
     std::atomic<std::uint64_t> acknowledgedGeneration { 0 };
     std::atomic<bool> audioBusy { false };
+    std::uint64_t takenGeneration = 0; // audio thread (or prepare)
 
     struct RetiredSnapshot
     {
         double retiredAtMs;
         std::uint64_t replacedBy; // the publication that replaced it
-        std::shared_ptr<const VX::Overrides> snapshot;
+        std::shared_ptr<const Snapshot> snapshot;
     };
-    std::vector<RetiredSnapshot> retired;
+    std::vector<RetiredSnapshot> retired; // copies the audio thread took, once replaced
 
     VX::Engine engine;
     ActionQueue actionQueue;
-    // Audio thread: the block's key events as the keyboard state is shown them, followed by the
+    // Audio thread: the block's key messages as the keyboard state is shown them, followed by the
     // on-screen events it adds. Sized in prepareToPlay.
     juce::MidiBuffer keyboardEvents;
 
     int currentRhythm() const;
     int roundedParameter(const char* id) const;
 
+    bool takeNewestSnapshot() noexcept;
     void handOverSnapshot() noexcept;
-    void mergeKeyboard(juce::MidiBuffer& midi, int numSamples) noexcept;
+    void followKeyboard(const juce::MidiBuffer& midi, int numSamples) noexcept;
     void renderWithEvents(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples) noexcept;
     void handleMessage(const juce::uint8* data, int size) noexcept;
     void noteOn(int note, float velocity) noexcept;

@@ -9,7 +9,8 @@
 
 namespace
 {
-// Grace period of a replaced snapshot: far longer than any audio block that may still be reading it.
+// Grace period of a replaced snapshot the audio thread took: far longer than any audio block that may
+// still be reading it.
 constexpr double kRetireMs = 1000.0;
 
 // Line edits exist for the bass and the chord part only. Any other part would file a line under
@@ -26,17 +27,19 @@ void VexolinProcessor::publishEdits() { publishEditsAt(juce::Time::getMillisecon
 void VexolinProcessor::publishEditsAt(double nowMs)
 {
     // The copy is complete before the audio thread can see its address.
-    auto next = std::make_shared<const VX::Overrides>(edits);
-    const std::uint64_t generation = liveGeneration.load() + 1;
-    if (snapshot != nullptr)
-        retired.push_back({ nowMs, generation, std::move(snapshot) });
+    auto next = std::make_shared<const Snapshot>(Snapshot { edits, publications + 1 });
+    publications = next->generation;
+    const Snapshot* untaken = pendingSnapshot.exchange(next.get());
+    // A snapshot that comes back from the slot was never taken: nothing else can reach it, and it
+    // goes at once with its last owner below. However long a block stalls, it keeps only the one it
+    // took, never the publications that came after it.
+    if (snapshot != nullptr && snapshot.get() != untaken)
+        retired.push_back({ nowMs, next->generation, std::move(snapshot) });
     snapshot = std::move(next);
-    liveOverrides.store(snapshot.get());
-    liveGeneration.store(generation);
 
     // Released here, on the message thread: the audio thread never frees a snapshot. A block that
-    // began before this publication may still be reading any snapshot it has not acknowledged
-    // replacing, however long it stalls; with no block running, the next one takes the newest.
+    // began before this publication may still be reading the snapshot it took, however long it
+    // stalls, until it acknowledges a newer one; with no block running, the next one takes the newest.
     const bool blockRunning = audioBusy.load();
     const std::uint64_t acknowledged = acknowledgedGeneration.load(std::memory_order_acquire);
     retired.erase(std::remove_if(retired.begin(), retired.end(),
@@ -44,6 +47,13 @@ void VexolinProcessor::publishEditsAt(double nowMs)
                                      return nowMs - r.retiredAtMs > kRetireMs && (!blockRunning || acknowledged >= r.replacedBy);
                                  }),
                   retired.end());
+}
+
+std::shared_ptr<const VX::Overrides> VexolinProcessor::publishedEdits() const
+{
+    if (snapshot == nullptr)
+        return nullptr;
+    return { snapshot, &snapshot->edits };
 }
 
 int VexolinProcessor::roundedParameter(const char* id) const

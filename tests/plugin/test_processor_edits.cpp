@@ -208,18 +208,27 @@ TEST_F(ProcessorEdits, KitTuningsVoicingAndTonesFallBackToFactoryContent)
 
 TEST_F(ProcessorEdits, ReplacedSnapshotsLiveAtLeastOneSecondAndAreReleasedByALaterPublication)
 {
-    p.publishEditsAt(-500.0);
+    // Audio runs: a block after each publication takes it.
+    p.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    const auto publishAndPlay = [&](double nowMs) {
+        p.publishEditsAt(nowMs);
+        p.processBlock(buffer, midi);
+    };
+
+    publishAndPlay(-500.0);
     std::weak_ptr<const VX::Overrides> first = p.publishedEdits();
     p.edits.soloTones[1].name = "a";
-    p.publishEditsAt(0.0);
+    publishAndPlay(0.0);
     std::weak_ptr<const VX::Overrides> second = p.publishedEdits();
     p.edits.soloTones[1].name = "b";
-    p.publishEditsAt(200.0);
+    publishAndPlay(200.0);
     std::weak_ptr<const VX::Overrides> third = p.publishedEdits();
     EXPECT_FALSE(first.expired());
     EXPECT_FALSE(second.expired());
 
-    p.publishEditsAt(1100.0);
+    publishAndPlay(1100.0);
     EXPECT_TRUE(first.expired()) << "replaced at 0 ms, 1100 ms old";
     EXPECT_FALSE(second.expired()) << "replaced at 200 ms, 900 ms old";
     EXPECT_FALSE(third.expired());
@@ -228,6 +237,25 @@ TEST_F(ProcessorEdits, ReplacedSnapshotsLiveAtLeastOneSecondAndAreReleasedByALat
     // A snapshot is a copy: later changes of the working edits do not reach it.
     p.edits.soloTones[1].name = "c";
     EXPECT_EQ(p.publishedEdits()->soloTones.at(1).name, "b");
+}
+
+TEST_F(ProcessorEdits, ASnapshotNoBlockTookIsReleasedAsSoonAsItIsReplaced)
+{
+    p.prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+
+    p.publishEditsAt(0.0);
+    const std::weak_ptr<const VX::Overrides> taken = p.publishedEdits();
+    p.processBlock(buffer, midi);
+    p.publishEditsAt(10.0);
+    const std::weak_ptr<const VX::Overrides> skipped = p.publishedEdits();
+    p.publishEditsAt(20.0);
+    EXPECT_TRUE(skipped.expired()) << "no block ever read it";
+    EXPECT_FALSE(taken.expired()) << "a block read it 20 ms ago";
+
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(p.engineState().appliedOverrides, p.publishedEdits().get());
 }
 
 TEST(ProcessorEditsSound, TheAudioBlockPlaysTheNewestSnapshot)

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using VXTest::ProcessorHarness;
 using M = ProcessorHarness;
@@ -166,7 +168,7 @@ TEST(EditPublication, ABlockThatStallsPastTheGracePeriodKeepsItsSnapshotAlive)
     p.edits.rhythms[0].kit = 2;
     p.publishEditsAt(20000.0);
     EXPECT_FALSE(held.expired()) << "the stalled block still reads it";
-    EXPECT_FALSE(second.expired());
+    EXPECT_TRUE(second.expired()) << "no block took it: released as soon as it was replaced";
 
     listener.released = true;
     audio.join();
@@ -182,4 +184,57 @@ TEST(EditPublication, ABlockThatStallsPastTheGracePeriodKeepsItsSnapshotAlive)
     p.publishEditsAt(30000.0);
     EXPECT_TRUE(held.expired());
     EXPECT_TRUE(second.expired());
+}
+
+TEST(EditPublication, AStalledBlockHoldsOnlyTheSnapshotItTookWhilePublicationsGoOn)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    ProcessorHarness h(48000.0, 512);
+    VexolinProcessor& p = *h.processor;
+    p.edits = VXTest::everyMapEdits();
+    p.publishEditsAt(0.0);
+    const std::weak_ptr<const VX::Overrides> held = p.publishedEdits();
+    p.pushAction(VX::StartStop, 0);
+    h.runBlock(512);
+
+    StallingListener listener;
+    p.keyboardState.addListener(&listener);
+    std::vector<float> left;
+    std::thread audio([&] { h.runBlock(512, { { 0, M::on(72) } }, &left); });
+    ASSERT_TRUE(waitFor([&] { return listener.stalled.load(); }));
+
+    // A publication every millisecond for two seconds, far past the grace period, while the block
+    // stands still. Only the newest and the one the block reads may stay.
+    std::vector<std::weak_ptr<const VX::Overrides>> alive;
+    std::size_t mostAlive = 0;
+    for (int i = 1; i <= 2000; ++i)
+    {
+        p.edits.rhythms[0].kit = i % 6;
+        p.edits.soloTones[0].cutoff = 300.0f + float(i);
+        p.publishEditsAt(double(i));
+        alive.push_back(p.publishedEdits());
+        alive.erase(std::remove_if(alive.begin(), alive.end(), [](const auto& w) { return w.expired(); }), alive.end());
+        mostAlive = std::max(mostAlive, alive.size() + (held.expired() ? 0 : 1));
+    }
+    EXPECT_FALSE(held.expired()) << "the stalled block still reads it";
+    EXPECT_LE(mostAlive, 3u);
+
+    listener.released = true;
+    audio.join();
+    p.keyboardState.removeListener(&listener);
+    ASSERT_EQ(left.size(), std::size_t(512));
+    for (float v : left)
+        ASSERT_TRUE(std::isfinite(v));
+
+    // The next block plays the newest; the snapshot the stalled block held goes with the next
+    // publication, and the one after the grace period lets that block's snapshot go as well.
+    h.runBlock(512);
+    EXPECT_EQ(h.engine().appliedOverrides, p.publishedEdits().get());
+    const std::weak_ptr<const VX::Overrides> lastPlayed = p.publishedEdits();
+    p.publishEditsAt(2001.0);
+    EXPECT_TRUE(held.expired());
+    EXPECT_FALSE(lastPlayed.expired()) << "within its grace period";
+    h.runBlock(512);
+    p.publishEditsAt(3100.0);
+    EXPECT_TRUE(lastPlayed.expired());
 }

@@ -1,12 +1,14 @@
 // Key handling: chord and solo zones, sustain pedal, harmony reference counts, all-notes-off, split
-// learning and the host's tempo.
+// learning, the host's tempo, and the on-screen keyboard beside whatever else a host sends.
 #include "ProcessorHarness.h"
 
+#include <AllocationCounter.h>
 #include <AudioMeasure.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 using VXTest::ProcessorHarness;
 using VXTest::soloNoteHeld;
@@ -467,4 +469,138 @@ TEST_F(ProcessorKeys, TheStandaloneProgramIgnoresThePlayHead)
     standalone.runBlock(64);
     EXPECT_DOUBLE_EQ(standalone.engine().settings.tempo, 130.0);
     standalone.processor->setPlayHead(nullptr);
+}
+
+namespace
+{
+// A system exclusive message of `length` bytes in all, start and end byte included.
+std::vector<juce::uint8> sysex(int length)
+{
+    std::vector<juce::uint8> bytes(std::size_t(length), 0x11);
+    bytes.front() = 0xf0;
+    bytes.back() = 0xf7;
+    return bytes;
+}
+
+bool keyDrawnDown(VexolinProcessor& p, int note) { return p.keyboardState.isNoteOnForChannels(0xffff, note); }
+} // namespace
+
+TEST(ProcessorHostMidi, SystemExclusiveOfAnySizeLeavesTheOnScreenKeysPlaying)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    // From 65,530 bytes on, the framework's buffer cannot step over the message when it inserts or
+    // searches (its 16-bit total size wraps), though a host's buffer may hold one.
+    const int lengths[] = { 3, 1500, 65529, 65530, 65531, 65532, 65533, 65534, 65535 };
+    for (const int length : lengths)
+    {
+        SCOPED_TRACE(length);
+        ProcessorHarness k(48000.0, 512);
+        VexolinProcessor& p = *k.processor;
+        const std::vector<juce::uint8> bytes = sysex(length);
+
+        // The host's buffers, built beforehand as a host builds them: a key of its own, then the message.
+        juce::MidiBuffer press, hold, release;
+        press.addEvent(M::on(76), 0);
+        release.addEvent(M::off(76), 0);
+        for (auto* midi : { &press, &hold, &release })
+            ASSERT_TRUE(midi->addEvent(bytes.data(), length, 0));
+        int stored = 0;
+        for (const auto event : hold)
+            stored = event.numBytes;
+        ASSERT_EQ(stored, length);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer nothing;
+        p.processBlock(buffer, nothing);
+
+        std::size_t allocations = 0;
+        const auto block = [&](juce::MidiBuffer& midi) {
+            VXTest::AllocationCounter counter;
+            p.processBlock(buffer, midi);
+            allocations += counter.count();
+        };
+
+        p.keyboardState.noteOn(1, 72, 0.8f);
+        block(press);
+        EXPECT_TRUE(k.engine().soloKeys[72]);
+        EXPECT_TRUE(k.engine().soloKeys[76]);
+        EXPECT_TRUE(keyDrawnDown(p, 72));
+        EXPECT_TRUE(keyDrawnDown(p, 76));
+        double energy = 0.0;
+        for (int i = 0; i < 10; ++i)
+        {
+            block(hold);
+            energy += buffer.getRMSLevel(0, 0, 512);
+        }
+        EXPECT_GT(energy / 10.0, 0.005) << "the keys sound";
+
+        p.keyboardState.noteOff(1, 72, 0.0f);
+        block(release);
+        EXPECT_FALSE(k.engine().soloKeys[72]);
+        EXPECT_FALSE(k.engine().soloKeys[76]);
+        EXPECT_FALSE(VXTest::soloNoteHeld(k.engine(), 72));
+        EXPECT_FALSE(keyDrawnDown(p, 76));
+        EXPECT_EQ(allocations, 0u);
+    }
+}
+
+TEST(ProcessorHostMidi, TheOnScreenKeyboardShowsAKeyUpWhenTheEngineLetsItGo)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    const juce::uint8 activeSensing[] = { 0xfe };
+    const juce::uint8 clock[] = { 0xf8 };
+    const juce::uint8 pitchBend[] = { 0xe0, 0x00, 0x50 };
+    const struct
+    {
+        const char* name;
+        const juce::uint8* filler; // sent `count` times between the press and the release
+        int fillerBytes;
+        int count;
+        bool otherKeys;            // 1,500 presses and releases of keys 40..49 besides, and 90 pressed last
+        juce::MidiMessage release;
+    } cases[] = {
+        { "2,100 active sensing bytes",     activeSensing, 1, 2100, false, M::off(72) },
+        { "2,049 clock bytes",              clock,         1, 2049, false, M::off(72) },
+        { "3,000 pitch bends",              pitchBend,     3, 3000, false, M::off(72) },
+        { "3,000 other key messages",       nullptr,       0, 0,    true,  M::off(72) },
+        { "other keys, then all notes off", nullptr,       0, 0,    true,  M::cc(123, 0) },
+        { "released on another channel",    nullptr,       0, 0,    false, juce::MidiMessage::noteOff(9, 72) },
+        { "all sound off",                  activeSensing, 1, 10,   false, M::cc(120, 0) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProcessorHarness k(48000.0, 512);
+        VexolinProcessor& p = *k.processor;
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(3, 72, juce::uint8 { 100 }), 0);
+        for (int i = 0; i < c.count; ++i)
+            midi.addEvent(c.filler, c.fillerBytes, 1);
+        if (c.otherKeys)
+        {
+            for (int i = 0; i < 1500; ++i)
+            {
+                midi.addEvent(M::on(40 + i % 10), 1);
+                midi.addEvent(M::off(40 + i % 10), 1);
+            }
+        }
+        midi.addEvent(c.release, 2);
+        if (c.otherKeys)
+            midi.addEvent(M::on(90), 3);
+
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer nothing;
+        p.processBlock(buffer, nothing);
+        VXTest::AllocationCounter counter;
+        p.processBlock(buffer, midi);
+        EXPECT_EQ(counter.count(), 0u);
+
+        EXPECT_FALSE(k.engine().soloKeys[72]);
+        EXPECT_FALSE(keyDrawnDown(p, 72)) << "the engine let it go";
+        for (int note = 40; note < 50; ++note)
+            EXPECT_FALSE(keyDrawnDown(p, note)) << note;
+        const bool pressedLast = c.otherKeys;
+        EXPECT_EQ(k.engine().soloKeys[90], pressedLast);
+        EXPECT_EQ(keyDrawnDown(p, 90), pressedLast);
+    }
 }
