@@ -87,9 +87,10 @@ void saveAfterRestoring(benchmark::State& state, const juce::MemoryBlock& block)
     state.counters["bytes"] = static_cast<double>(saved.getSize());
 }
 
-// Every edit a song can hold, every text in it at its longest and made of quotes (which the writer
-// escapes into six bytes each), and a loop of every event the looper stores.
-std::string largestEditsOfQuotes()
+// The accepted state with the largest save: every edit a song can hold, every text in it at its
+// longest and made of quotes (which the writer escapes into six bytes each, more than any other
+// character), and a loop of every event the looper stores. Anything else a state brings is dropped.
+std::string worstAcceptedSong()
 {
     const std::string quotes(64, '"');
     std::string custom;
@@ -125,9 +126,9 @@ std::string largestEditsOfQuotes()
     return "<Vexolin><Custom>" + custom + "</Custom>" + loop + "</Loop></Vexolin>";
 }
 
-void saveLargestEditsOfQuotes(benchmark::State& state) { saveAfterRestoring(state, asGiven(largestEditsOfQuotes())); }
+void saveWorstAcceptedSong(benchmark::State& state) { saveAfterRestoring(state, asGiven(worstAcceptedSong())); }
 
-// 80,000 attributes on the root element (870 kB).
+// 80,000 attributes on the root element (870 kB), which the framework's writer once took 20 s over.
 void saveAfterManyRootAttributes(benchmark::State& state)
 {
     std::string root = "<Vexolin";
@@ -136,7 +137,7 @@ void saveAfterManyRootAttributes(benchmark::State& state)
     saveAfterRestoring(state, asGiven(root + "/>"));
 }
 
-// Unknown elements full of quotes beside the parameters, up to the size bound.
+// Unknown elements full of quotes beside the parameters, up to the size bound: once saved sixfold.
 void saveAfterJunkElementsOfQuotes(benchmark::State& state)
 {
     const std::string junk = "<J v='" + std::string(16000, '"') + "'/>";
@@ -147,6 +148,6 @@ void saveAfterJunkElementsOfQuotes(benchmark::State& state)
 BENCHMARK(restorePlainSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(restoreManyEditAndLoopElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(restoreValuesFullOfEntities)->Unit(benchmark::kMillisecond);
-BENCHMARK(saveLargestEditsOfQuotes)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveWorstAcceptedSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveAfterManyRootAttributes)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveAfterJunkElementsOfQuotes)->Unit(benchmark::kMillisecond);
