@@ -25,7 +25,8 @@ constexpr int kMaxNesting = 256;
 // The longest attribute value or text a song needs is a 64-step line or a tone name; the largest
 // song (every rhythm, line and tone edited, a full loop) is about 0.45 MB. The framework's parser
 // takes time growing with the square of an attribute's entities, and every later publication
-// copies what the song brings, so anything far beyond that is not a song.
+// copies what the song brings, so anything far beyond that is not a song. A value or a run of text
+// may hold up to 16,384 bytes as they stand in the document, entities counted as written.
 constexpr std::size_t kMaxValueBytes = 16 * 1024;
 constexpr int kMaxStateBytes = 4 * 1024 * 1024;
 // Selections a part can have: the bank patterns 1..7 of the pattern parameters, the rhythms' own
@@ -305,6 +306,47 @@ void readTone(Overrides& edits, const juce::XmlElement& e)
             finiteDecimal(e.getStringAttribute(d.name), tone.*d.field);
 }
 
+// Strictly valid UTF-8: every character in its shortest form, no surrogate halves, nothing above
+// U+10FFFF and no sequence cut short. The framework's own check lets overlong forms through, which its
+// parser then decodes: C0 BC becomes a '<' that no check of the bytes ever saw.
+bool strictUtf8(const char* text, std::size_t size)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = s + size;
+    while (s != end)
+    {
+        const unsigned lead = *s++;
+        if (lead < 0x80)
+            continue;
+        // The continuation bytes that may follow, and the range the first of them must keep to: that
+        // range is what rules out overlong forms (E0, F0), surrogates (ED) and code points past U+10FFFF (F4).
+        std::ptrdiff_t more = 0;
+        unsigned lo = 0x80, hi = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            more = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+        {
+            more = 2;
+            lo = lead == 0xe0 ? 0xa0 : 0x80;
+            hi = lead == 0xed ? 0x9f : 0xbf;
+        }
+        else if (lead >= 0xf0 && lead <= 0xf4)
+        {
+            more = 3;
+            lo = lead == 0xf0 ? 0x90 : 0x80;
+            hi = lead == 0xf4 ? 0x8f : 0xbf;
+        }
+        else
+            return false; // a continuation byte without a lead, C0, C1 (overlong) or F5 to FF
+        if (end - s < more || *s < lo || *s > hi)
+            return false;
+        for (++s, --more; more > 0; ++s, --more)
+            if ((*s & 0xc0) != 0x80)
+                return false;
+    }
+    return true;
+}
+
 // Checks, without building anything, that a text is plain well-formed XML: an optional declaration,
 // one root element, elements with quoted attributes, text, comments and the predefined and numeric
 // entities, nested at most kMaxNesting deep, no attribute given twice in one element and no value
@@ -324,12 +366,13 @@ public:
         bool rootSeen = false;
         for (;;)
         {
+            const char* const run = p; // blanks before text belong to it
             skipSpace();
             if (p == end)
                 return rootSeen && open.empty();
             if (*p != '<')
             {
-                if (open.empty() || !text())
+                if (open.empty() || !text(run))
                     return false;
                 continue;
             }
@@ -444,18 +487,19 @@ private:
                 return false;
             code = code * (hex ? 16u : 10u) + std::uint32_t(d);
         }
-        if (p == end || digits == 0 || code == 0 || code > 0x10ffff)
+        // A character number holds to what the bytes may hold: no surrogate halves, nothing past U+10FFFF.
+        if (p == end || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
         ++p;
         return true;
     }
 
-    bool text()
+    // From `from` up to the next '<', at most kMaxValueBytes long.
+    bool text(const char* from)
     {
-        const char* from = p;
         while (p != end && *p != '<')
         {
-            if (std::size_t(p - from) > kMaxValueBytes)
+            if (std::size_t(p - from) >= kMaxValueBytes)
                 return false;
             if (*p == '&')
             {
@@ -467,7 +511,8 @@ private:
             else
                 ++p;
         }
-        return true;
+        // An entity may have stepped past the bound.
+        return std::size_t(p - from) <= kMaxValueBytes;
     }
 
     // After the tag name: name="value" pairs, each after a space, up to "/>" or ">".
@@ -500,7 +545,7 @@ private:
             const char* value = p;
             while (p != end && *p != quote)
             {
-                if (*p == '<' || *p == 0 || std::size_t(p - value) > kMaxValueBytes)
+                if (*p == '<' || *p == 0 || std::size_t(p - value) >= kMaxValueBytes)
                     return false;
                 if (*p == '&')
                 {
@@ -510,7 +555,7 @@ private:
                 else
                     ++p;
             }
-            if (p == end)
+            if (p == end || std::size_t(p - value) > kMaxValueBytes)
                 return false;
             ++p;
         }
@@ -604,9 +649,13 @@ std::unique_ptr<juce::XmlElement> writeLoop(const SongLoop& loop)
     e->setAttribute("length", loop.length);
     e->setAttribute("startVar", loop.startVariation);
     e->setAttribute("arrangement", loop.arrangement ? 1 : 0);
-    for (const auto& ev : loop.events)
+    // Built from the last event back, each put in front: adding at the end walks the whole list every
+    // time, which made saving a full loop take tens of milliseconds.
+    for (auto it = loop.events.rbegin(); it != loop.events.rend(); ++it)
     {
-        auto* x = e->createNewChildElement("E");
+        const Engine::LoopEvent& ev = *it;
+        auto* x = new juce::XmlElement("E");
+        e->prependChildElement(x);
         x->setAttribute("bar", ev.bar);
         x->setAttribute("step", ev.step);
         x->setAttribute("type", ev.kind);
@@ -682,7 +731,7 @@ std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInByt
     // The text ends at the first 0 byte, as the framework's strings do: a length field larger than the
     // data takes in the closing 0 of the block.
     const int size = static_cast<int>(::strnlen(bytes + 8, std::size_t(std::min(sizeInBytes - 8, static_cast<int>(length)))));
-    if (size > kMaxStateBytes || !juce::CharPointer_UTF8::isValidString(bytes + 8, size)
+    if (size > kMaxStateBytes || !strictUtf8(bytes + 8, std::size_t(size))
         || !XmlGate(bytes + 8, std::size_t(size)).wellFormed())
         return nullptr;
     return juce::parseXML(juce::String::fromUTF8(bytes + 8, size));

@@ -49,6 +49,8 @@ bool readDecimal(const juce::String& text, double& value);
 // The parameter tree's XML behind the binary wrapper hosts store: magic, text length, UTF-8 text, 0.
 void writeStateBlock(const juce::XmlElement& root, juce::MemoryBlock& destination);
 
-// The XML inside a block written by writeStateBlock, or null when the block is not one.
+// The XML inside a block written by writeStateBlock, or null when the block is not one. The framework's
+// parser sees the text only once it is known to be strictly valid UTF-8 and plain XML inside the
+// reader's bounds (4 MB, values and text runs of at most 16,384 bytes, 256 levels).
 std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInBytes);
 } // namespace VX

@@ -577,8 +577,8 @@ TEST_F(SongState, UnrecognisedBlocksChangeNothing)
 
 TEST_F(SongState, AStateNearItsSizeBoundIsReadWithinItsLimits)
 {
-    // Lines and names of 16 kB, 20000 tone entries and 100000 loop events: 3.6 MB.
-    const std::string longValue(16000, 'x');
+    // A line and a name at the value bound of 16,384 bytes, 20000 tone entries and 100000 loop events: 3.6 MB.
+    const std::string longValue(16384, 'x');
     std::string xml = "<Vexolin><Custom><Part part='bass' key='200' var0='" + longValue + "'/>"
                       "<Tone part='solo' key='1' name='" + longValue + "'/>";
     for (int i = 0; i < 20000; ++i)

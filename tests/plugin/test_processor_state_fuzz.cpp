@@ -1,7 +1,8 @@
 // A bounded random search over damaged songs: a valid song is mutated (bytes flipped, pieces cut,
 // repeated or inserted, numbers replaced by extreme and non-finite ones, the length field and the end of
-// the block changed) and restored. Nothing may crash, and what is restored must stay inside the ranges
-// the engine relies on. The sanitizer build of this program runs the same loop.
+// the block changed) and restored. Nothing may crash, what is restored must stay inside the ranges the
+// engine relies on, and what is saved afterwards must be read again as the same song. The sanitizer
+// build of this program runs the same loop.
 #include "ProcessorHarness.h"
 #include "SongStateSamples.h"
 
@@ -26,6 +27,11 @@ const char* const kTokens[] = {
     "<Rhythm index='3'><Section which='5' bars='4' s0='x'/></Rhythm>", "<Part key='-7' var0='RRRR'/>",
     "\"", "'", "<", ">", "/>", "&amp;", "&#0;", "&#x1F3B9;", "&bogus;", "\xff", "\xc3", "<![CDATA[x]]>", "<!-- -->",
     "<Vexolin>", "</Vexolin>", "<?xml version='1.0'?>", " ", ",", ",,,,,,,,,,,,,,,,,,,,",
+    // Markup hidden in overlong forms, bytes no strict UTF-8 holds, and what the framework's tree would
+    // take from a parameter element: foreign tags, base64 attributes, text that grows when escaped.
+    "\xC0\xBC", "\xC0\xBE", "\xC0\xA2", "\xE0\x80\xBC", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x8E\xB9",
+    " base64:x=\"-1.\"", " base64:value=\"AAAA\"", "<X id=\"tempo\" value=\"nan\"/>", "<PARAM id=\"tempo\" value=\"1e30\"/>",
+    "\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"",
 };
 
 class Mutator
@@ -164,6 +170,18 @@ void expectSane(VexolinProcessor& p)
     for (auto* param : p.getParameters())
         EXPECT_TRUE(std::isfinite(param->getValue()));
 }
+
+// A song read from any state saves within the reader's bounds, and a fresh instance reads that save
+// into a song that saves to the same bytes.
+void expectSurvivesItsOwnSave(VexolinProcessor& p)
+{
+    const juce::MemoryBlock saved = VXTest::saved(p);
+    ASSERT_LE(saved.getSize(), 4u * 1024u * 1024u);
+    VexolinProcessor fresh;
+    VXTest::restore(fresh, saved);
+    ASSERT_NE(fresh.publishedEdits(), nullptr) << "the save was refused";
+    EXPECT_TRUE(VXTest::saved(fresh) == saved);
+}
 } // namespace
 
 TEST(SongStateFuzz, MutatedSongsNeverBreakTheProcessor)
@@ -191,7 +209,10 @@ TEST(SongStateFuzz, MutatedSongsNeverBreakTheProcessor)
         h.processor->setStateInformation(block.getData(), static_cast<int>(block.getSize()));
         SCOPED_TRACE("round " + std::to_string(round));
         if (h.processor->publishedEdits() != before)
+        {
             ++accepted;
+            expectSurvivesItsOwnSave(*h.processor);
+        }
         expectSane(*h.processor);
         if (::testing::Test::HasFailure())
             break;
