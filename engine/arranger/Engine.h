@@ -70,9 +70,10 @@ public:
     static constexpr int kMaxLoopEvents = 4096;
     static constexpr int kStrumSlots = 8;
 
-    // Output rates the engine plays at; any other rate, or one that is not a number, renders silence until
-    // a preparation at a usable rate. Far beyond what a device offers either way, and every formula is sane
-    // inside (filter corners below Nyquist, delay lines of a sensible size).
+    // Output rates the engine plays at; after a preparation at any other rate, or at one that is not a
+    // number, it renders silence until a preparation at a usable rate. The range reaches well past what
+    // audio devices offer at both ends, and inside it every formula stays sane (filter corners below
+    // Nyquist, delay lines of a sensible size).
     static constexpr double kLowestRate = 1000.0;
     static constexpr double kHighestRate = 768000.0;
     // The largest span rendered in one piece; a host's longer blocks are rendered in spans of this length.
