@@ -70,6 +70,15 @@ public:
     static constexpr int kMaxLoopEvents = 4096;
     static constexpr int kStrumSlots = 8;
 
+    // Output rates the engine plays at; after a preparation at any other rate, or at one that is not a
+    // number, it renders silence until a preparation at a usable rate. The range reaches well past what
+    // audio devices offer at both ends, and inside it every formula stays sane (filter corners below
+    // Nyquist, delay lines of a sensible size).
+    static constexpr double kLowestRate = 1000.0;
+    static constexpr double kHighestRate = 768000.0;
+    // The largest span rendered in one piece; a host's longer blocks are rendered in spans of this length.
+    static constexpr int kLargestBlock = 65536;
+
     Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -119,6 +128,7 @@ public:
 
     // --- Preparation ----------------------------------------------------------------------------
     void prepare(double newSampleRate, int newBlockSize);
+    static bool usableRate(double rate) noexcept; // within kLowestRate..kHighestRate, so not NaN
 
     // --- Chord looper ---------------------------------------------------------------------------
     void loopRecord(int kind, int arg);
@@ -141,9 +151,11 @@ public:
     void demoCountdownDone();
     void applyDemoSettings();
 
-    // Output and sizes (prepare)
+    // Output and sizes (prepare). sampleRate is always a usable rate; playable is false until a
+    // preparation at a usable rate has run, and process renders silence while it is.
     double sampleRate = 48000.0;
     int blockSize = 512;
+    bool playable = false;
 
     // Settings in force, after the demo overrides, and the edits played from
     EngineSettings settings;

@@ -4,10 +4,22 @@
 
 namespace VX
 {
+bool Engine::usableRate(double rate) noexcept
+{
+    return rate >= kLowestRate && rate <= kHighestRate;
+}
+
 void Engine::prepare(double newSampleRate, int newBlockSize)
 {
-    sampleRate = newSampleRate;
-    blockSize = newBlockSize >= 2 ? newBlockSize : 1;
+    // A rate no device runs at (0, negative, NaN, infinite, absurd) would put NaN delays and absurd line
+    // lengths into every stage. The engine is prepared as usual at the rate it had, so that everything
+    // stays consistent and the latency a host was told stays put, and renders silence until it is
+    // prepared at a usable rate. Silent too if anything below throws half-way.
+    const bool usable = usableRate(newSampleRate);
+    playable = false;
+    if (usable)
+        sampleRate = newSampleRate;
+    blockSize = std::clamp(newBlockSize, 1, kLargestBlock);
 
     // The kits are synthesised at their own fixed rates, whatever the output rate: the first preparation
     // makes them and later ones keep them.
@@ -78,5 +90,6 @@ void Engine::prepare(double newSampleRate, int newBlockSize)
     cachedTone[0] = cachedTone[1] = cachedTone[2] = -1;
     applyKit();
     applyTones();
+    playable = usable;
 }
 } // namespace VX

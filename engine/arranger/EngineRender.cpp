@@ -19,6 +19,12 @@ void Engine::process(float* left, float* right, int n)
 {
     if (n <= 0)
         return;
+    if (!playable)
+    {
+        std::fill(left, left + n, 0.0f);
+        std::fill(right, right + n, 0.0f);
+        return;
+    }
     for (int done = 0; done < n;)
     {
         const int length = std::min(blockSize, n - done);

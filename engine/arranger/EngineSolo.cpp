@@ -1,5 +1,6 @@
 #include "arranger/Engine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX
@@ -40,6 +41,9 @@ void Engine::soloKeyOn(int n, float velocity)
     // Every write is guarded: a key outside 0..127 plays nothing and changes nothing.
     if (!validNote(n))
         return;
+    // A velocity outside 0..1 would reach the voices and, through the echo and reverb feedback, stay
+    // in the output: NaN for good, a huge one pinned at the limiter. NaN counts as 0.
+    velocity = velocity > 0.0f ? std::min(velocity, 1.0f) : 0.0f;
     soloVelocity[n] = velocity;
     if (noteRefs[n] < 255)
         ++noteRefs[n];

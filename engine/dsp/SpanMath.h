@@ -153,7 +153,8 @@ struct SpanMath
         return sine / cosine;
     }
 
-    // tanh within 2e-7 of the exact value for every float: on |x| <= 2 the continued fraction of tanh to its
+    // tanh within 2.4e-7 of the exact value for every float (at worst 2.39e-7, at x = +-1.6672889, where the
+    // float arithmetic of the rational form rounds most): on |x| <= 2 the continued fraction of tanh to its
     // seventh level as one rational function, beyond it 1 - 2 / (e^2|x| + 1) with the sign put back, and
     // +-1 beyond 9, where tanh is that close to 1. NaN stays NaN.
     static float tanhFloat(float x) noexcept

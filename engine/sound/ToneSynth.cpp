@@ -624,7 +624,8 @@ void ToneSynth::render(const Block& b, float* L, float* R, int n)
     const bool hold = tone.romRate > 0.0f;
     const float holdStep = hold ? float(double(tone.romRate) / sampleRate) : 0.0f;
     const bool quantise = tone.bits < 16;
-    const float q = tone.bits >= 2 ? float((1 << (tone.bits - 1)) - 1) : 1.0f;
+    // The step only for depths the quantiser uses: 2..15 bits; below that three levels.
+    const float q = quantise && tone.bits >= 2 ? float((1 << (tone.bits - 1)) - 1) : 1.0f;
     const float gain = tone.gain;
     const float gL = b.gainL, gR = b.gainR;
 

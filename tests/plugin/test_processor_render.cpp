@@ -93,6 +93,33 @@ TEST_F(ProcessorRender, ChannelsBeyondTheStereoPairAreSilenced)
     EXPECT_LT(buffer.getMagnitude(0, 0, 64), 0.5f);
 }
 
+// A host that hands over a rate no device runs at gets silence and the latency it was told before;
+// its next usable preparation brings the sound back.
+TEST_F(ProcessorRender, AnUnusableRateFromTheHostCostsSilenceAndKeepsTheLatency)
+{
+    const double rates[] = { 0.0, -44100.0, std::nan(""), HUGE_VAL, 1.0e12 };
+    ProcessorHarness h(48000.0, 512);
+    const int latency = h.processor->getLatencySamples();
+    for (double rate : rates)
+    {
+        SCOPED_TRACE(rate);
+        h.prepare(rate, 512);
+        EXPECT_EQ(h.processor->getLatencySamples(), latency);
+        h.processor->pushAction(VX::StartStop, 0);
+        std::vector<float> left, right;
+        h.run(9600, { { 0, M::on(48) }, { 0, M::on(52) }, { 0, M::on(55) }, { 3, M::on(72) } }, &left, &right);
+        EXPECT_TRUE(allFinite(left) && allFinite(right));
+        EXPECT_EQ(VXTest::peak(left), 0.0f);
+        EXPECT_EQ(VXTest::peak(right), 0.0f);
+
+        h.prepare(48000.0, 512);
+        left.clear();
+        h.run(9600, { { 0, M::on(72) } }, &left);
+        EXPECT_GT(VXTest::rms(left), 0.005);
+        h.run(512, { { 0, M::off(72) } });
+    }
+}
+
 TEST_F(ProcessorRender, AnyBlockSizeAndSampleRateRendersTheAccompanimentCleanly)
 {
     const struct

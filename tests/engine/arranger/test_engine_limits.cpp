@@ -290,3 +290,189 @@ TEST(EngineLimits, AMonoBassGlidesOnlyAsLongAsThePanelAllows)
     ASSERT_TRUE(e->bassSynth.mono);
     EXPECT_FLOAT_EQ(e->bassSynth.glideTime, 0.5f);
 }
+
+namespace
+{
+constexpr double kNaNRate = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfRate = std::numeric_limits<double>::infinity();
+
+// Everything a host and a player can do at once: a chord held, the accompaniment running, a solo key
+// and a drum pad; rendered in uneven pieces.
+Stereo playEverything(VX::Engine& e)
+{
+    holdChord(e, { 60, 64, 67 });
+    e.action(VX::StartStop, 0);
+    soloDown(e, kSoloNote);
+    e.action(VX::DrumPad, 0);
+    return render(e, 9600, 300);
+}
+
+void expectSilent(const Stereo& out)
+{
+    EXPECT_EQ(peak(out.left), 0.0f);
+    EXPECT_EQ(peak(out.right), 0.0f);
+}
+} // namespace
+
+TEST(EngineLimits, AnUnusableRateOrBlockSizeCostsAtMostSilence)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int block;
+        bool plays;
+    };
+    const Case cases[] = {
+        { "rate 0",                0.0,                                 512,     false },
+        { "negative rate",         -48000.0,                            512,     false },
+        { "NaN rate",              kNaNRate,                            512,     false },
+        { "+inf rate",             kInfRate,                            512,     false },
+        { "-inf rate",             -kInfRate,                           512,     false },
+        { "rate 1e12",             1.0e12,                              512,     false },
+        { "just below the lowest", VX::Engine::kLowestRate - 1.0,       512,     false },
+        { "just above the highest", VX::Engine::kHighestRate + 1.0,     512,     false },
+        { "NaN rate, block 0",     kNaNRate,                            0,       false },
+        { "the lowest rate",       VX::Engine::kLowestRate,             512,     true  },
+        { "the highest rate",      VX::Engine::kHighestRate,            512,     true  },
+        { "block 0",               48000.0,                             0,       true  },
+        { "negative block",        44100.0,                             -512,    true  },
+        { "smallest int block",    48000.0,                             std::numeric_limits<int>::min(), true },
+        { "largest int block",     48000.0,                             std::numeric_limits<int>::max(), true },
+    };
+    const int tone = 2;
+    const double reference = referenceLevel(tone);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto e = makeEngine(wetSettings(tone));
+        soloDown(*e, kSoloNote);
+        render(*e, kBlock);
+        const int before = e->lookahead;
+
+        e->prepare(c.rate, c.block);
+        EXPECT_GE(e->sampleRate, VX::Engine::kLowestRate);
+        EXPECT_LE(e->sampleRate, VX::Engine::kHighestRate);
+        EXPECT_GE(e->blockSize, 1);
+        EXPECT_LE(e->blockSize, VX::Engine::kLargestBlock);
+        EXPECT_GE(e->lookahead, 8);
+        EXPECT_LE(e->lookahead, VX::Limiter::lookaheadFor(VX::Engine::kHighestRate));
+        if (!c.plays)
+        {
+            EXPECT_EQ(e->lookahead, before) << "the latency a host was told stays as it was";
+        }
+
+        const Stereo during = playEverything(*e);
+        EXPECT_TRUE(allFinite(during));
+        if (c.plays)
+        {
+            EXPECT_GT(peak(during.left), 0.01f);
+        }
+        else
+            expectSilent(during);
+
+        // A usable preparation afterwards brings the sound back.
+        e->prepare(48000.0, kBlock);
+        soloDown(*e, kSoloNote);
+        render(*e, 3 * kBlock);
+        const Stereo after = render(*e, 4800);
+        EXPECT_TRUE(allFinite(after));
+        EXPECT_GT(rms(after.left), 0.3 * reference);
+    }
+}
+
+TEST(EngineLimits, AnEngineNeverPreparedRendersSilence)
+{
+    VX::Engine e;
+    e.setSettings(wetSettings(2));
+    soloDown(e, kSoloNote);
+    e.action(VX::DrumPad, 0);
+    expectSilent(render(e, 4800, 300));
+}
+
+TEST(EngineLimits, ASoloVelocityIsHeldToZeroToOne)
+{
+    struct Case
+    {
+        const char* name;
+        float velocity;
+        float heldTo;
+    };
+    const Case cases[] = {
+        { "NaN",          kNaN,     0.0f  },
+        { "+inf",         kInf,     1.0f  },
+        { "-inf",         -kInf,    0.0f  },
+        { "negative",     -0.5f,    0.0f  },
+        { "1e30",         1.0e30f,  1.0f  },
+        { "above 1",      1.5f,     1.0f  },
+        { "in range",     0.37f,    0.37f },
+    };
+    VX::EngineSettings s = wetSettings(2);
+    s.harmony = 2; // the harmony notes take their velocity from the key
+    const double reference = referenceLevel(2);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto wrong = makeEngine(s), right = makeEngine(s);
+        holdChord(*wrong, { 60, 64, 67 });
+        holdChord(*right, { 60, 64, 67 });
+        soloDown(*wrong, kSoloNote, c.velocity);
+        soloDown(*right, kSoloNote, c.heldTo);
+        EXPECT_EQ(wrong->soloVelocity[kSoloNote], c.heldTo);
+
+        // Played exactly as the limit would be, harmony notes included.
+        const Stereo out = render(*wrong, 4800, 300);
+        const Stereo expected = render(*right, 4800, 300);
+        EXPECT_TRUE(allFinite(out));
+        EXPECT_TRUE(out.left == expected.left && out.right == expected.right);
+
+        // Let go, and a normal key sounds as ever.
+        soloUp(*wrong, kSoloNote);
+        render(*wrong, 24000);
+        soloDown(*wrong, kSoloNote);
+        render(*wrong, 3 * kBlock);
+        const Stereo after = render(*wrong, 4800);
+        EXPECT_TRUE(allFinite(after));
+        EXPECT_GT(rms(after.left), 0.3 * reference);
+    }
+}
+
+TEST(EngineLimits, ABitDepthBeyondTheQuantiserPlaysAsItsNearestUsableOne)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        int playsAs; // 16 and more: no quantising; 1 and less: three levels
+    };
+    const Case cases[] = {
+        { "32",           32,                                 16 },
+        { "40",           40,                                 16 },
+        { "largest int",  std::numeric_limits<int>::max(),    16 },
+        { "0",            0,                                  1  },
+        { "-1",           -1,                                 1  },
+        { "smallest int", std::numeric_limits<int>::min(),    1  },
+    };
+    const int tone = 2; // Reed Organ: held at its ROM rate and quantised
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VX::Overrides wrongEdits, usableEdits;
+        wrongEdits.soloTones[tone] = VX::factoryTones()[std::size_t(tone)];
+        wrongEdits.soloTones[tone].bits = c.bits;
+        usableEdits.soloTones[tone] = VX::factoryTones()[std::size_t(tone)];
+        usableEdits.soloTones[tone].bits = c.playsAs;
+        auto wrong = makeEngine(wetSettings(tone), 48000.0, kBlock, &wrongEdits);
+        auto usable = makeEngine(wetSettings(tone), 48000.0, kBlock, &usableEdits);
+        soloDown(*wrong, kSoloNote);
+        soloDown(*usable, kSoloNote);
+        const Stereo out = render(*wrong, 4800);
+        const Stereo expected = render(*usable, 4800);
+        EXPECT_TRUE(allFinite(out));
+        if (c.playsAs >= 16)
+        {
+            EXPECT_GT(rms(out.left), 0.01);
+        }
+        EXPECT_TRUE(out.left == expected.left && out.right == expected.right);
+    }
+}

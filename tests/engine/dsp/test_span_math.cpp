@@ -68,22 +68,29 @@ TEST(SpanMath, ExactValuesAndArgumentsBeyondTheRange)
 }
 
 // Floats swept densely over the whole range where tanh bends, and beyond it, including the switch between
-// its two forms at |x| = 2.
-TEST(SpanMath, FloatTanhStaysWithinAMillionthOfTanh)
+// its two forms at |x| = 2; then every float from 1 to 2, where the rational form rounds most, and its
+// worst point itself. The bound is the one the function's comment states (found over every float).
+TEST(SpanMath, FloatTanhStaysWithinItsStatedBound)
 {
+    constexpr double kBound = 2.4e-7;
+    const auto error = [](float x) { return std::fabs(double(VX::SpanMath::tanhFloat(x)) - std::tanh(double(x))); };
     double worst = 0.0;
     float worstAt = 0.0f;
-    for (int i = -3000000; i <= 3000000; ++i)
-    {
-        const float x = float(i) * (12.0f / 3000000.0f);
-        const double error = std::fabs(double(VX::SpanMath::tanhFloat(x)) - std::tanh(double(x)));
-        if (error > worst)
+    const auto check = [&](float x) {
+        const double e = error(x);
+        if (e > worst)
         {
-            worst = error;
+            worst = e;
             worstAt = x;
         }
-    }
-    EXPECT_LE(worst, 1e-6) << "at " << worstAt;
+    };
+    for (int i = -3000000; i <= 3000000; ++i)
+        check(float(i) * (12.0f / 3000000.0f));
+    for (float x = 1.0f; x <= 2.0f; x = std::nextafter(x, 3.0f))
+        check(x);
+    EXPECT_LE(worst, kBound) << "at " << worstAt;
+    EXPECT_LE(error(1.6672889f), kBound);
+    EXPECT_LE(error(-1.6672889f), kBound);
     for (float x : { 1e-30f, 1e-7f, 2.0f, std::nextafter(2.0f, 3.0f), 9.0f, 1e4f })
     {
         SCOPED_TRACE(x);
