@@ -261,6 +261,16 @@ inline juce::MemoryBlock wrapped(const std::string& xml)
     return block;
 }
 
+// `piece` written `times` times over.
+inline std::string repeated(const std::string& piece, std::size_t times)
+{
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 // The XML text inside a saved block.
 inline std::string xmlText(const juce::MemoryBlock& block)
 {

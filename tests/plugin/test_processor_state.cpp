@@ -95,14 +95,7 @@ std::vector<float> perform(ProcessorHarness& h)
 
 std::string savedXml(VexolinProcessor& p) { return VXTest::xmlText(VXTest::saved(p)); }
 
-std::string repeated(const std::string& piece, int times)
-{
-    std::string s;
-    s.reserve(piece.size() * std::size_t(times));
-    for (int i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
+using VXTest::repeated;
 
 int occurrences(const std::string& text, const std::string& what)
 {

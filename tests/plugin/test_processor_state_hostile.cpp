@@ -22,14 +22,7 @@ protected:
 constexpr std::size_t kMaxStateBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMaxValueBytes = 16 * 1024;
 
-std::string repeated(const std::string& piece, std::size_t times)
-{
-    std::string s;
-    s.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i)
-        s += piece;
-    return s;
-}
+using VXTest::repeated;
 
 std::size_t occurrences(const std::string& text, const std::string& what)
 {
