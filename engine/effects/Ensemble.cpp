@@ -1,4 +1,5 @@
 #include "effects/Ensemble.h"
+#include "dsp/Silence.h"
 
 #include <cmath>
 
@@ -62,8 +63,9 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         // The middle tap is shared by both sides, the outer ones make the width.
         const float targetL = (tap[0] + 0.55f * tap[1]) * 0.62f;
         const float targetR = (tap[2] + 0.55f * tap[1]) * 0.62f;
-        stateL += (targetL - stateL) * smoothing;
-        stateR += (targetR - stateR) * smoothing;
+        // Exactly zero once decayed far below hearing, so that silence in gives exact silence out.
+        stateL = settle(stateL + (targetL - stateL) * smoothing);
+        stateR = settle(stateR + (targetR - stateR) * smoothing);
 
         // Equal power at 72 degrees: dry cos, wet sin, the wet raised by 1.3.
         L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;

@@ -35,6 +35,7 @@ void Limiter::reset() noexcept
     std::fill(delayR.begin(), delayR.end(), 0.0f);
     index = 0;
     gain = 1.0f;
+    shortfall = 0.0f;
     queueHead = queueCount = 0;
     now = 0;
 }
@@ -124,9 +125,25 @@ void Limiter::process(float* L, float* R, int n) noexcept
 
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
         if (gain > target)
+        {
             gain += (target - gain) * attack;
+            shortfall = 1.0f - gain;
+        }
         else if (gain != target) // at the target the release leaves the gain where it is
-            gain = target + (gain - target) * release;
+        {
+            if (target == 1.0f)
+            {
+                shortfall *= release;
+                if (shortfall < kUnityGap)
+                    shortfall = 0.0f;
+                gain = 1.0f - shortfall;
+            }
+            else
+            {
+                gain = target + (gain - target) * release;
+                shortfall = 1.0f - gain;
+            }
+        }
 
         const float delayedL = delayL[std::size_t(index)];
         const float delayedR = delayR[std::size_t(index)];

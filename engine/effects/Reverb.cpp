@@ -159,11 +159,13 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 
         // The eight damping filters are the only state that runs from sample to sample: one step of eight
-        // lanes per sample. Mixing, feeding back and the output then work on whole arrays.
+        // lanes per sample. Mixing, feeding back and the output then work on whole arrays. A state that has
+        // decayed far below hearing becomes exactly zero, so the loop dies out to zeros and the silent
+        // shortcut comes back.
         for (int k = 0; k < m; ++k)
             for (int j = 0; j < kLines; ++j)
             {
-                d[j] += (gain[j] * tap[j][k] - d[j]) * coefficient;
+                d[j] = settle(d[j] + (gain[j] * tap[j][k] - d[j]) * coefficient);
                 state[j][k] = d[j];
             }
 
