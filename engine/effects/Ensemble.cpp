@@ -63,9 +63,8 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         // The middle tap is shared by both sides, the outer ones make the width.
         const float targetL = (tap[0] + 0.55f * tap[1]) * 0.62f;
         const float targetR = (tap[2] + 0.55f * tap[1]) * 0.62f;
-        // Exactly zero once decayed far below hearing, so that silence in gives exact silence out.
-        stateL = settle(stateL + (targetL - stateL) * smoothing);
-        stateR = settle(stateR + (targetR - stateR) * smoothing);
+        stateL += (targetL - stateL) * smoothing;
+        stateR += (targetR - stateR) * smoothing;
 
         // Equal power at 72 degrees: dry cos, wet sin, the wet raised by 1.3.
         L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;
@@ -74,5 +73,10 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         wave.advance();
     }
     lfo = wave;
+    // Once the line has emptied the smoothing states fall towards zero, but with denormals flushed they stop
+    // just above the smallest normal float and would keep the bus from ever being exactly silent. Settled
+    // once a block rather than every sample, which would lengthen the chain each sample waits on.
+    stateL = settle(stateL);
+    stateR = settle(stateR);
 }
 } // namespace VX

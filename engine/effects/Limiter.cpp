@@ -111,6 +111,8 @@ void Limiter::process(float* L, float* R, int n) noexcept
         }
     }
 
+    // Locals: the output writes could otherwise alias them and force reloads every sample.
+    float g = gain, below = shortfall;
     for (int k = 0; k < n; ++k)
     {
         const float left = L[k], right = R[k];
@@ -124,24 +126,24 @@ void Limiter::process(float* L, float* R, int n) noexcept
         const float peak = pushPeak(level);
 
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
-        if (gain > target)
+        if (g > target)
         {
-            gain += (target - gain) * attack;
-            shortfall = 1.0f - gain;
+            g += (target - g) * attack;
+            below = 1.0f - g;
         }
-        else if (gain != target) // at the target the release leaves the gain where it is
+        else if (g != target) // at the target the release leaves the gain where it is
         {
             if (target == 1.0f)
             {
-                shortfall *= release;
-                if (shortfall < kUnityGap)
-                    shortfall = 0.0f;
-                gain = 1.0f - shortfall;
+                below *= release;
+                if (below < kUnityGap)
+                    below = 0.0f;
+                g = 1.0f - below;
             }
             else
             {
-                gain = target + (gain - target) * release;
-                shortfall = 1.0f - gain;
+                g = target + (g - target) * release;
+                below = 1.0f - g;
             }
         }
 
@@ -154,8 +156,10 @@ void Limiter::process(float* L, float* R, int n) noexcept
 
         // The clamp is the last word before the host: nothing outside full scale, nothing non-finite.
         auto finish = [](float v) noexcept { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; };
-        L[k] = finish(delayedL * gain);
-        R[k] = finish(delayedR * gain);
+        L[k] = finish(delayedL * g);
+        R[k] = finish(delayedR * g);
     }
+    gain = g;
+    shortfall = below;
 }
 } // namespace VX

@@ -43,9 +43,9 @@ private:
     int index = 0;
     float gain = 1.0f;
     // 1 - gain, held apart from the gain for the release back to unity. Just below 1 a float gain can
-    // only move in steps of 2^-24, and the release step (gain - 1) x (1 - release) falls under half of one
-    // long before the gain arrives: it would stop 1.7e-4 short at 48 kHz and never allow the pass-through
-    // again. The distance itself keeps full precision as it shrinks.
+    // only move in steps of 2^-24, and once the release step (1 - gain) x (1 - release) is less than half
+    // of one the gain stops: 1.7e-4 short of 1 at 48 kHz, 6.9e-4 at 192 kHz, for good, and the
+    // pass-through would never come back. The distance itself keeps full precision as it shrinks.
     float shortfall = 0.0f;
 
     std::vector<float> queueValue;

@@ -159,13 +159,11 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             lines[std::size_t(j)].readAhead(delay[j], tap[j], m);
 
         // The eight damping filters are the only state that runs from sample to sample: one step of eight
-        // lanes per sample. Mixing, feeding back and the output then work on whole arrays. A state that has
-        // decayed far below hearing becomes exactly zero, so the loop dies out to zeros and the silent
-        // shortcut comes back.
+        // lanes per sample. Mixing, feeding back and the output then work on whole arrays.
         for (int k = 0; k < m; ++k)
             for (int j = 0; j < kLines; ++j)
             {
-                d[j] = settle(d[j] + (gain[j] * tap[j][k] - d[j]) * coefficient);
+                d[j] += (gain[j] * tap[j][k] - d[j]) * coefficient;
                 state[j][k] = d[j];
             }
 
@@ -185,8 +183,11 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             for (int j = 0; j < kLines; ++j)
                 mixed[j] = state[j][k];
             hadamard8(mixed);
+            // What goes back into the lines becomes exactly zero once it has decayed far below hearing, so
+            // the loop dies out to zeros and the silent shortcut comes back. Settled here rather than in the
+            // damping step, where it would lengthen the chain each sample waits on.
             for (int j = 0; j < kLines; ++j)
-                feed[j][k] = kNorm * mixed[j] + kInputSign[j] * x[k];
+                feed[j][k] = settle(kNorm * mixed[j] + kInputSign[j] * x[k]);
 
             const float* s0 = state[0];
             const float* s1 = state[1];
@@ -204,6 +205,10 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
 
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].write(feed[j], m);
+        // Once the lines hold only zeros the damping states fall away by half every sample; settled once a
+        // chunk they become exact zeros long before they could reach the denormal range.
+        for (int j = 0; j < kLines; ++j)
+            d[j] = settle(d[j]);
     }
 
     lfo = sweep;
