@@ -145,9 +145,8 @@ TEST(EngineRender, ComesBackToItsSilentPathAfterPlaying)
             ASSERT_LT(lowestGain, 1.0f) << "the limiter never worked";
 
             float lastSound = 0.0f;
-            int blocks = 0;
             bool rested = false;
-            for (; !rested && blocks < 60 * kSecond; ++blocks)
+            for (int blocks = 0; !rested && blocks < 60 * kSecond; ++blocks)
             {
                 e->process(l.data(), r.data(), kBlock);
                 rested = atRest(*e);

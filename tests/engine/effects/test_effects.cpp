@@ -328,8 +328,8 @@ TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
             // Silence until a whole block comes out exactly silent with the stage at rest.
             std::vector<float> l(kBlock), r(kBlock);
             float lastSound = 0.0f;
-            int blocks = 0;
-            for (bool rested = false; !rested && blocks < 40 * kSecond; ++blocks)
+            bool rested = false;
+            for (int blocks = 0; !rested && blocks < 40 * kSecond; ++blocks)
             {
                 std::fill(l.begin(), l.end(), 0.0f);
                 std::fill(r.begin(), r.end(), 0.0f);
@@ -343,7 +343,7 @@ TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
                             rested = false;
                         }
             }
-            if (blocks >= 40 * kSecond)
+            if (!rested)
             {
                 ADD_FAILURE() << "not at rest after 40 s of silence";
                 continue;
