@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -257,6 +258,65 @@ void BM_Silence(benchmark::State& state)
     run(state, *e);
 }
 
+// Silence on an engine left open after playing, with every stage that keeps a tail on (echo, reverb, speaker)
+// and the volume high enough for the limiter to work: four seconds of playing, then a minute of silence,
+// both outside the timing. Every stage must be back at rest by then, so this should cost what BM_Silence
+// costs; "never" times the same settings on an engine that has not played.
+enum class Played { Never, AccompanimentAndSolo, DrumPads };
+
+void BM_SilenceAfterPlaying(benchmark::State& state, Played played)
+{
+    flushDenormals();
+    VX::EngineSettings s;
+    s.echo = true;
+    s.reverb = 0.3f;
+    s.speaker = true;
+    s.volume = 1.0f;
+    s.soloTone = kBrassy;
+    auto e = prepared(s);
+    std::vector<float> l(kBlock), r(kBlock);
+    float loudest = 0.0f;
+    auto play = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+        {
+            e->process(l.data(), r.data(), kBlock);
+            for (int k = 0; k < kBlock; ++k)
+                loudest = std::max({ loudest, std::fabs(l[std::size_t(k)]), std::fabs(r[std::size_t(k)]) });
+        }
+    };
+    constexpr int kSecond = int(kRate) / kBlock;
+    if (played == Played::AccompanimentAndSolo)
+    {
+        holdChord(*e);
+        e->action(VX::StartStop, 0);
+        for (int n : { 67, 71, 74, 79 })
+            VXTest::soloDown(*e, n, 1.0f);
+        play(4 * kSecond);
+        for (int n : { 67, 71, 74, 79 })
+            VXTest::soloUp(*e, n);
+        e->action(VX::StartStop, 0);
+    }
+    else if (played == Played::DrumPads)
+        for (int hit = 0; hit < 32; ++hit)
+        {
+            e->action(VX::DrumPad, hit % VX::kDrumCount);
+            play(kSecond / 8);
+        }
+    play(60 * kSecond);
+    if (played != Played::Never && loudest < 0.5f)
+    {
+        state.SkipWithError("the engine did not play before the silence");
+        return;
+    }
+    for (auto _ : state)
+    {
+        e->process(l.data(), r.data(), kBlock);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::ClobberMemory();
+    }
+    realtimeCounter(state, double(state.iterations()) * kBlock);
+}
+
 // A host preparing again (new block size, transport reset): the kits made the first time are kept.
 void BM_Prepare(benchmark::State& state)
 {
@@ -285,5 +345,8 @@ BENCHMARK(BM_AccompanimentHeldChord);
 BENCHMARK(BM_AccompanimentSoloHarmonyEcho);
 BENCHMARK(BM_DemoSong)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Silence);
+BENCHMARK_CAPTURE(BM_SilenceAfterPlaying, never, Played::Never);
+BENCHMARK_CAPTURE(BM_SilenceAfterPlaying, accompaniment_and_solo, Played::AccompanimentAndSolo);
+BENCHMARK_CAPTURE(BM_SilenceAfterPlaying, drum_pads, Played::DrumPads);
 BENCHMARK(BM_Prepare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareFirst)->Unit(benchmark::kMillisecond);

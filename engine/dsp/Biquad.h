@@ -1,4 +1,5 @@
 #pragma once
+#include "dsp/Silence.h"
 
 namespace VX
 {
@@ -14,6 +15,17 @@ struct Biquad
     }
 
     void reset() noexcept { s1 = s2 = 0.0f; }
+
+    // Zero state: with zero input the output is exactly zero.
+    bool atRest() const noexcept { return s1 == 0.0f && s2 == 0.0f; }
+
+    // Clears a state that has decayed below kRestLevel. Without flushing to zero, the rounding of a
+    // decaying state in the denormal range can keep it cycling there for good instead of reaching zero.
+    void settle() noexcept
+    {
+        if (std::fabs(s1) < kRestLevel && std::fabs(s2) < kRestLevel)
+            s1 = s2 = 0.0f;
+    }
 
     float process(float x) noexcept
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 
 namespace VX
 {
@@ -10,5 +11,19 @@ inline bool isSilent(const float* L, const float* R, int n) noexcept
         if (L[k] != 0.0f || R[k] != 0.0f)
             return false;
     return true;
+}
+
+// Level below which a decaying filter or feedback state is set to exactly zero: 1e-10, or -200 dBFS, far
+// under the 24-bit floor (-144 dBFS) and under the rounding of anything still sounding. It lies far above
+// the smallest normal float (1.2e-38, -758 dBFS) on purpose: a state decaying as y += c (0 - y) stops
+// moving once c y underflows, which happens just above that floor when denormals are flushed to zero, and
+// without flushing it crawls through the denormal range for a long time. Either way it would never reach
+// the exact zero that lets a stage skip its silent blocks.
+inline constexpr float kRestLevel = 1e-10f;
+
+// y, or exactly 0 once it has decayed below kRestLevel.
+inline float settle(float y) noexcept
+{
+    return std::fabs(y) < kRestLevel ? 0.0f : y;
 }
 } // namespace VX

@@ -1,4 +1,5 @@
 #include "effects/Ensemble.h"
+#include "dsp/Silence.h"
 
 #include <cmath>
 
@@ -72,5 +73,10 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
         wave.advance();
     }
     lfo = wave;
+    // Once the line has emptied the smoothing states fall towards zero, but with denormals flushed they stop
+    // just above the smallest normal float and would keep the bus from ever being exactly silent. Settled
+    // once a block rather than every sample, which would lengthen the chain each sample waits on.
+    stateL = settle(stateL);
+    stateR = settle(stateR);
 }
 } // namespace VX

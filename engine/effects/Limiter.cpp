@@ -35,6 +35,7 @@ void Limiter::reset() noexcept
     std::fill(delayR.begin(), delayR.end(), 0.0f);
     index = 0;
     gain = 1.0f;
+    shortfall = 0.0f;
     queueHead = queueCount = 0;
     now = 0;
 }
@@ -110,6 +111,8 @@ void Limiter::process(float* L, float* R, int n) noexcept
         }
     }
 
+    // Locals: the output writes could otherwise alias them and force reloads every sample.
+    float g = gain, below = shortfall;
     for (int k = 0; k < n; ++k)
     {
         const float left = L[k], right = R[k];
@@ -123,10 +126,26 @@ void Limiter::process(float* L, float* R, int n) noexcept
         const float peak = pushPeak(level);
 
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
-        if (gain > target)
-            gain += (target - gain) * attack;
-        else if (gain != target) // at the target the release leaves the gain where it is
-            gain = target + (gain - target) * release;
+        if (g > target)
+        {
+            g += (target - g) * attack;
+            below = 1.0f - g;
+        }
+        else if (g != target) // at the target the release leaves the gain where it is
+        {
+            if (target == 1.0f)
+            {
+                below *= release;
+                if (below < kUnityGap)
+                    below = 0.0f;
+                g = 1.0f - below;
+            }
+            else
+            {
+                g = target + (g - target) * release;
+                below = 1.0f - g;
+            }
+        }
 
         const float delayedL = delayL[std::size_t(index)];
         const float delayedR = delayR[std::size_t(index)];
@@ -137,8 +156,10 @@ void Limiter::process(float* L, float* R, int n) noexcept
 
         // The clamp is the last word before the host: nothing outside full scale, nothing non-finite.
         auto finish = [](float v) noexcept { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; };
-        L[k] = finish(delayedL * gain);
-        R[k] = finish(delayedR * gain);
+        L[k] = finish(delayedL * g);
+        R[k] = finish(delayedR * g);
     }
+    gain = g;
+    shortfall = below;
 }
 } // namespace VX

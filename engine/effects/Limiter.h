@@ -22,7 +22,13 @@ public:
     // In place. Every output sample is finite and within -1..+1.
     void process(float* L, float* R, int n) noexcept;
 
+    // The gain on the samples leaving the delay now; exactly 1 at rest.
+    float currentGain() const noexcept { return gain; }
+
     static constexpr float kThreshold = 0.891f; // about -1 dBFS
+    // A release this close to unity (-120 dB of gain, far below the 24-bit floor even at full scale)
+    // ends at exactly 1.
+    static constexpr float kUnityGap = 1e-6f;
 
 private:
     // Peak of the last `length` window values where it lies above the threshold, else 0; kept as a queue of
@@ -36,6 +42,11 @@ private:
     std::vector<float> delayL, delayR;
     int index = 0;
     float gain = 1.0f;
+    // 1 - gain, held apart from the gain for the release back to unity. Just below 1 a float gain can
+    // only move in steps of 2^-24, and once the release step (1 - gain) x (1 - release) is less than half
+    // of one the gain stops: 1.7e-4 short of 1 at 48 kHz, 6.9e-4 at 192 kHz, for good, and the
+    // pass-through would never come back. The distance itself keeps full precision as it shrinks.
+    float shortfall = 0.0f;
 
     std::vector<float> queueValue;
     std::vector<std::int64_t> queueTime;

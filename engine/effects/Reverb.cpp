@@ -183,8 +183,11 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             for (int j = 0; j < kLines; ++j)
                 mixed[j] = state[j][k];
             hadamard8(mixed);
+            // What goes back into the lines becomes exactly zero once it has decayed far below hearing, so
+            // the loop dies out to zeros and the silent shortcut comes back. Settled here rather than in the
+            // damping step, where it would lengthen the chain each sample waits on.
             for (int j = 0; j < kLines; ++j)
-                feed[j][k] = kNorm * mixed[j] + kInputSign[j] * x[k];
+                feed[j][k] = settle(kNorm * mixed[j] + kInputSign[j] * x[k]);
 
             const float* s0 = state[0];
             const float* s1 = state[1];
@@ -202,6 +205,10 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
 
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].write(feed[j], m);
+        // Once the lines hold only zeros the damping states fall away by half every sample; settled once a
+        // chunk they become exact zeros long before they could reach the denormal range.
+        for (int j = 0; j < kLines; ++j)
+            d[j] = settle(d[j]);
     }
 
     lfo = sweep;

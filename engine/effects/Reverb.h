@@ -17,6 +17,9 @@ public:
     void reset() noexcept;
     void process(float* sendL, float* sendR, int n) noexcept;
 
+    // Every line and state exactly zero: silence in gives silence out, at the cost of a check.
+    bool atRest() const noexcept { return quietRun >= quietNeeded; }
+
     // The room is fixed: these are not user settings.
     static constexpr float kSize = 0.32f;
     static constexpr float kDamping = 0.55f;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace VX
 {
@@ -13,7 +12,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kMaxSeconds = 2.5;
 constexpr double kFeedbackCrossfade = 1.0; // 1 = the return carries only the repeats
-constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 } // namespace
 
 void SoloEcho::prepare(double newSampleRate, int)
@@ -101,8 +99,8 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
                 const float tapRight = right.read(currentDelay);
                 dampL += (tapLeft - dampL) * damping;
                 dampR += (tapRight - dampR) * damping;
-                dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
-                dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
+                dampL = settle(dampL);
+                dampR = settle(dampR);
                 left.push((sendL + sendR) / 2.0f + dampR * feedback);
                 right.push(dampL * feedback);
                 const bool quiet = L[k] == 0.0f && R[k] == 0.0f && dampL == 0.0f && dampR == 0.0f;
@@ -129,8 +127,10 @@ void SoloEcho::process(float* soloL, float* soloR, int n, const EchoParams& p) n
         {
             dampL += (tapL[k] - dampL) * damping;
             dampR += (tapR[k] - dampR) * damping;
-            dampL = std::fabs(dampL) < kSmallestNormal ? 0.0f : dampL;
-            dampR = std::fabs(dampR) < kSmallestNormal ? 0.0f : dampR;
+            // Exactly zero once decayed far below hearing: then the lines fill with zeros and the
+            // silent shortcut comes back.
+            dampL = settle(dampL);
+            dampR = settle(dampR);
             pushL[k] = (L[k] * sendGain[k] + R[k] * sendGain[k]) / 2.0f + dampR * feedback;
             pushR[k] = dampL * feedback;
             loud[k] = int(L[k] != 0.0f) | int(R[k] != 0.0f) | int(dampL != 0.0f) | int(dampR != 0.0f);

@@ -28,6 +28,9 @@ public:
     // Adds the echo return to the solo bus in place.
     void process(float* soloL, float* soloR, int n, const EchoParams& p) noexcept;
 
+    // Lines and damping states all exactly zero: silence in gives silence out, at the cost of a check.
+    bool atRest() const noexcept { return quietRun >= left.size(); }
+
 private:
     double sampleRate = 48000.0;
     DelayLine left, right;

@@ -31,13 +31,18 @@ void Speaker::reset() noexcept
     lowPassR.reset();
 }
 
+bool Speaker::atRest() const noexcept
+{
+    bool still = true;
+    for (const Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
+        still = still && f->atRest();
+    return still;
+}
+
 void Speaker::process(float* L, float* R, int n) noexcept
 {
     // Zero in and zero filter states give exactly zero out.
-    bool still = true;
-    for (const Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
-        still = still && f->s1 == 0.0f && f->s2 == 0.0f;
-    if (still && isSilent(L, R, n))
+    if (atRest() && isSilent(L, R, n))
     {
         for (int k = 0; k < n; ++k)
             L[k] = R[k] = 0.0f;
@@ -51,6 +56,11 @@ void Speaker::process(float* L, float* R, int n) noexcept
         L[k] = lowPassL.process(peakL.process(highPassL.process(L[k])));
         R[k] = lowPassR.process(peakR.process(highPassR.process(R[k])));
     }
+    // States that a block has left far below hearing become exactly zero, and the shortcut above comes
+    // back. Once per block is enough: the states feed nothing but their own chain, so wherever in the block
+    // they fell below the rest level, this catches them.
+    for (Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
+        f->settle();
     // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
     for (int k = 0; k < n; ++k)
     {

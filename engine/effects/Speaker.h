@@ -13,6 +13,9 @@ public:
     void reset() noexcept;
     void process(float* L, float* R, int n) noexcept;
 
+    // Every filter state exactly zero: silence in gives silence out, at the cost of a check.
+    bool atRest() const noexcept;
+
 private:
     // High-pass, peak, low-pass, in series; left and right share coefficients.
     Biquad highPassL, peakL, lowPassL;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace VX
 {
@@ -15,8 +14,6 @@ constexpr int kRide = 11;
 
 // Constant-power pan that is unity (within rounding of the constant) in the centre.
 constexpr float kPanNorm = 1.4142f;
-
-constexpr float kSmallestNormal = std::numeric_limits<float>::min();
 } // namespace
 
 void DrumPlayer::prepare(double newSampleRate) noexcept
@@ -154,10 +151,9 @@ void DrumPlayer::render(float* L, float* R, int n) noexcept
         {
             y1 += c * (x[k] - y1);
             y2 += c * (y1 - y2);
-            // A decaying state would otherwise crawl through the subnormal range, where every operation
-            // on it costs many times its usual time; as zero it sounds the same.
-            y1 = std::fabs(y1) < kSmallestNormal ? 0.0f : y1;
-            y2 = std::fabs(y2) < kSmallestNormal ? 0.0f : y2;
+            // Exactly zero once decayed far below hearing, so that the silent shortcut above comes back.
+            y1 = settle(y1);
+            y2 = settle(y2);
             x[k] = y2;
         }
         lowpassState[size_t(2 * ch)] = y1;

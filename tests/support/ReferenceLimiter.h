@@ -39,9 +39,22 @@ public:
 
             const float target = peak > 0.891f ? 0.891f / peak : 1.0f;
             if (gain > target)
+            {
                 gain += (target - gain) * attack;
-            else
+                below = 1.0f - gain;
+            }
+            else if (target < 1.0f)
+            {
                 gain = target + (gain - target) * release;
+                below = 1.0f - gain;
+            }
+            else
+            {
+                // Back to unity on the distance below 1, which keeps its precision; within 1e-6 it is 1.
+                below *= release;
+                below = below < 1e-6f ? 0.0f : below;
+                gain = 1.0f - below;
+            }
 
             const float delayedL = delayL[std::size_t(index)], delayedR = delayR[std::size_t(index)];
             delayL[std::size_t(index)] = left;
@@ -60,5 +73,6 @@ private:
     std::vector<float> delayL, delayR, window;
     int index = 0;
     float gain = 1.0f;
+    float below = 0.0f; // 1 - gain
 };
 } // namespace VXTest

@@ -1,7 +1,11 @@
 #include "AudioMeasure.h"
 #include "EngineHarness.h"
+#include "FloatModes.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 using namespace VXTest;
 
@@ -61,6 +65,115 @@ TEST(EngineRender, WritesEverySampleWhileSilent)
     e->process(l.data(), r.data(), 1000);
     EXPECT_EQ(peak(l), 0.0f);
     EXPECT_EQ(peak(r), 0.0f);
+}
+
+namespace
+{
+// Every stage that keeps state between blocks is back where preparation left it, as far as silence goes.
+bool atRest(const VX::Engine& e)
+{
+    bool rest = e.limiter.currentGain() == 1.0f && e.speaker.atRest() && e.reverb.atRest() && e.soloEcho.atRest();
+    for (float y : e.drums.lowpassState)
+        rest = rest && y == 0.0f;
+    for (const auto& v : e.drums.voices)
+        rest = rest && !v.active;
+    for (const VX::ToneSynth* synth : { &e.bassSynth, &e.chordSynth, &e.soloSynth })
+        for (const auto& v : synth->voices)
+            rest = rest && !v.active;
+    return rest;
+}
+} // namespace
+
+TEST(EngineRender, ComesBackToItsSilentPathAfterPlaying)
+{
+    // Loud playing with every stage that rings on (echo, reverb, speaker, chorus or ensemble, the drum
+    // low-pass) and the limiter working, then silence: every stage returns to exact rest and the output to
+    // exact zeros, so each silent shortcut is taken again, whether or not denormals are flushed.
+    struct Case
+    {
+        const char* name;
+        int rhythm;   // 0: "Tin Box" kit with its low-pass, "Cheap Piano" chords; 1: "E.Piano" chords with chorus
+        int soloTone; // 12 "String Machine" with ensemble, 4 "Brassy"
+        bool drumPadsOnly;
+    };
+    const Case cases[] = {
+        { "accompaniment and ensemble solo", 0, 12, false },
+        { "accompaniment with chorus and solo", 1, 4, false },
+        { "drum pads", 0, 4, true },
+    };
+    constexpr int kBlock = 512;
+    constexpr int kSecond = 48000 / kBlock;
+    for (const auto& mode : floatModes())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            const ScopedFloatMode scopedMode(mode);
+            VX::EngineSettings s;
+            s.rhythm = c.rhythm;
+            s.soloTone = c.soloTone;
+            s.echo = true;
+            s.reverb = 0.3f;
+            s.speaker = true;
+            s.volume = 1.0f;
+            auto e = makeEngine(s, 48000.0, kBlock);
+            std::vector<float> l(kBlock), r(kBlock);
+            float lowestGain = 1.0f;
+            auto play = [&](int blocks) {
+                for (int b = 0; b < blocks; ++b)
+                {
+                    e->process(l.data(), r.data(), kBlock);
+                    lowestGain = std::min(lowestGain, e->limiter.currentGain());
+                }
+            };
+            if (c.drumPadsOnly)
+                for (int hit = 0; hit < 32; ++hit)
+                {
+                    e->action(VX::DrumPad, hit % VX::kDrumCount);
+                    play(kSecond / 8);
+                }
+            else
+            {
+                holdChord(*e, { 48, 52, 55 });
+                e->action(VX::StartStop, 0);
+                for (int note : { 67, 71, 74, 79 })
+                    soloDown(*e, note, 1.0f);
+                play(4 * kSecond);
+                for (int note : { 67, 71, 74, 79 })
+                    soloUp(*e, note);
+                e->action(VX::StartStop, 0);
+            }
+            ASSERT_LT(lowestGain, 1.0f) << "the limiter never worked";
+
+            float lastSound = 0.0f;
+            bool rested = false;
+            for (int blocks = 0; !rested && blocks < 60 * kSecond; ++blocks)
+            {
+                e->process(l.data(), r.data(), kBlock);
+                rested = atRest(*e);
+                for (int k = 0; k < kBlock; ++k)
+                    for (float v : { l[std::size_t(k)], r[std::size_t(k)] })
+                        if (v != 0.0f)
+                        {
+                            lastSound = std::fabs(v);
+                            rested = false;
+                        }
+            }
+            if (!rested)
+            {
+                ADD_FAILURE() << "not back at rest after a minute of silence";
+                continue;
+            }
+            EXPECT_LT(lastSound, 1e-8f) << "a tail cut off above -160 dBFS";
+            for (int b = 0; b < kSecond; ++b)
+            {
+                e->process(l.data(), r.data(), kBlock);
+                if (peak(l) != 0.0f || peak(r) != 0.0f || !atRest(*e))
+                {
+                    ADD_FAILURE() << "left its rest " << b << " blocks later";
+                    break;
+                }
+            }
+        }
 }
 
 namespace

@@ -7,11 +7,15 @@
 
 #include "AllocationCounter.h"
 #include "AudioMeasure.h"
+#include "FloatModes.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -245,4 +249,121 @@ TEST(EffectStages, ProcessingAllocatesNothing)
         limiter.process(L.data(), R.data(), 512);
     }
     EXPECT_EQ(counter.count(), 0u);
+}
+
+// ---- Every stage after playing ----
+
+namespace
+{
+// One of each stage, prepared, with the echo at its longest-ringing setting.
+struct Stages
+{
+    Stages()
+    {
+        chorus.prepare(kRate);
+        ensemble.prepare(kRate);
+        echo.prepare(kRate, 512);
+        reverb.prepare(kRate, 512);
+        speaker.prepare(kRate);
+        limiter.prepare(kRate);
+        echoParams.on = true;
+        echoParams.sync = false;
+        echoParams.timeMs = 100.0f;
+        echoParams.repeats = 0.9f;
+        echoParams.level = 1.0f;
+    }
+
+    VX::FxSettings fx;
+    VX::EchoParams echoParams;
+    VX::Chorus chorus;
+    VX::Ensemble ensemble;
+    VX::SoloEcho echo;
+    VX::Reverb reverb;
+    VX::Speaker speaker;
+    VX::Limiter limiter;
+};
+
+struct RestCase
+{
+    const char* name;
+    float loudness; // peak of the noise played through the stage
+    // Where the stage decays (rather than only delaying), its last sound before rest must be far below
+    // hearing: nothing audible is cut off. 0 for pure delays, whose output ends with their input.
+    float tailEndsBelow;
+    std::function<void(Stages&, float*, float*, int)> process;
+    std::function<bool(const Stages&)> atRest; // the stage's own account of its state, where it keeps one
+};
+} // namespace
+
+TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
+{
+    const RestCase cases[] = {
+        { "chorus", 1.0f, 0.0f, [](Stages& s, float* l, float* r, int n) { s.chorus.process(l, r, n, s.fx); }, nullptr },
+        { "ensemble", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.ensemble.process(l, r, n, 0.0f); }, nullptr },
+        { "echo", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.echo.process(l, r, n, s.echoParams); },
+          [](const Stages& s) { return s.echo.atRest(); } },
+        { "reverb", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.reverb.process(l, r, n); },
+          [](const Stages& s) { return s.reverb.atRest(); } },
+        { "speaker", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.speaker.process(l, r, n); },
+          [](const Stages& s) { return s.speaker.atRest(); } },
+        // Four times over full scale, so the gain comes down a long way and has all of its release to go.
+        { "limiter", 4.0f, 0.0f, [](Stages& s, float* l, float* r, int n) { s.limiter.process(l, r, n); },
+          [](const Stages& s) { return s.limiter.currentGain() == 1.0f; } },
+    };
+    constexpr int kBlock = 512;
+    constexpr int kSecond = int(kRate) / kBlock;
+    for (const auto& mode : VXTest::floatModes())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
+            const VXTest::ScopedFloatMode scopedMode(mode);
+            auto stages = std::make_unique<Stages>();
+            auto process = [&](float* l, float* r, int n) { c.process(*stages, l, r, n); };
+            auto atRest = [&] { return c.atRest == nullptr || c.atRest(*stages); };
+
+            std::vector<float> L = VXTest::noise(std::size_t(2 * kRate), c.loudness, 1u);
+            std::vector<float> R = VXTest::noise(std::size_t(2 * kRate), c.loudness, 2u);
+            renderInBlocks(process, L, R, kBlock);
+
+            // Silence until a whole block comes out exactly silent with the stage at rest.
+            std::vector<float> l(kBlock), r(kBlock);
+            float lastSound = 0.0f;
+            bool rested = false;
+            for (int blocks = 0; !rested && blocks < 40 * kSecond; ++blocks)
+            {
+                std::fill(l.begin(), l.end(), 0.0f);
+                std::fill(r.begin(), r.end(), 0.0f);
+                process(l.data(), r.data(), kBlock);
+                rested = atRest();
+                for (int k = 0; k < kBlock; ++k)
+                    for (float v : { l[std::size_t(k)], r[std::size_t(k)] })
+                        if (v != 0.0f)
+                        {
+                            lastSound = std::fabs(v);
+                            rested = false;
+                        }
+            }
+            if (!rested)
+            {
+                ADD_FAILURE() << "not at rest after 40 s of silence";
+                continue;
+            }
+            if (c.tailEndsBelow > 0.0f)
+            {
+                EXPECT_LT(lastSound, c.tailEndsBelow);
+            }
+
+            // And it stays there.
+            for (int b = 0; b < kSecond; ++b)
+            {
+                std::fill(l.begin(), l.end(), 0.0f);
+                std::fill(r.begin(), r.end(), 0.0f);
+                process(l.data(), r.data(), kBlock);
+                if (VXTest::peak(l) != 0.0f || VXTest::peak(r) != 0.0f || !atRest())
+                {
+                    ADD_FAILURE() << "left its rest " << b << " blocks later";
+                    break;
+                }
+            }
+        }
 }

@@ -174,3 +174,57 @@ TEST(Limiter, ResetClearsTheLookaheadAndTheGain)
     EXPECT_EQ(L[71], 0.0f);
     EXPECT_EQ(L[72], 0.25f);
 }
+
+TEST(Limiter, ReleaseFollowsItsCurveAllTheWayBackToExactlyOne)
+{
+    // After a burst four times over full scale, a quiet sine. Once the burst has left the look-ahead window the
+    // gain's distance below 1 falls by e every 120 ms, also where a float gain just under 1 could no longer
+    // take the step (1.7e-4 short at 48 kHz, 6.9e-4 at 192 kHz); within 1e-6 it is exactly 1, and the sine
+    // passes unchanged again.
+    for (double rate : {48000.0, 192000.0})
+    {
+        SCOPED_TRACE(rate);
+        VX::Limiter limiter;
+        limiter.prepare(rate);
+        const int lookahead = limiter.lookahead();
+        const int burst = int(0.25 * rate);
+        const int total = burst + int(3.0 * rate);
+        std::vector<float> L = VXTest::noise(std::size_t(burst), 4.0f, 9u), R = VXTest::noise(std::size_t(burst), 4.0f, 10u);
+        const std::vector<float> quiet = VXTest::sine(std::size_t(total - burst), 440.0, rate, 0.5f);
+        L.insert(L.end(), quiet.begin(), quiet.end());
+        R.insert(R.end(), quiet.begin(), quiet.end());
+        const std::vector<float> inL = L;
+
+        const int released = burst + lookahead + 10; // from here on the window holds only the sine
+        const int period = int(std::lround(0.12 * rate));
+        const double step = double(float(std::exp(-1.0 / (0.12 * rate))));
+        double start = 0.0;
+        float previous = 0.0f;
+        int unity = -1;
+        for (int i = 0; i < total; ++i)
+        {
+            limiter.process(&L[std::size_t(i)], &R[std::size_t(i)], 1);
+            const float gain = limiter.currentGain();
+            if (i < released)
+                continue;
+            if (i == released)
+                start = 1.0 - double(gain);
+            ASSERT_GE(gain, previous) << i;
+            previous = gain;
+            if (unity < 0 && gain == 1.0f)
+                unity = i;
+            const int k = (i - released) / period;
+            if ((i - released) % period == 0 && k >= 1 && k <= 11)
+            {
+                const double expected = start * std::pow(step, double(i - released));
+                EXPECT_NEAR(1.0 - double(gain), expected, 1e-7 + 1e-3 * expected) << k << " release times on";
+            }
+        }
+        ASSERT_GT(start, 0.5);
+        ASSERT_GE(unity, 0) << "the gain never came back to 1";
+        // The float product drifts a little from the exact curve over so many steps: 1 % of a release time.
+        EXPECT_LE(unity - released, int(std::log(start / 1e-6) / -std::log(step)) + period / 100);
+        for (int i = unity + 1; i < total; ++i)
+            ASSERT_EQ(L[std::size_t(i)], inL[std::size_t(i - lookahead)]) << i;
+    }
+}

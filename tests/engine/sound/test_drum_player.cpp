@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "AudioMeasure.h"
+#include "FloatModes.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,51 @@ TEST(DrumPlayer, PrepareSilencesVoicesAndClearsTheLowPass)
     player.prepare(44100.0);
     const Render out = render(player, 256);
     EXPECT_EQ(VXTest::peak(out.L), 0.0f);
+}
+
+TEST(DrumPlayer, LowPassComesToRestAfterTheLastHit)
+{
+    // Every drum of every kit with the output low-pass, at full velocity; once the voices have ended the
+    // filter's tail dies away far below hearing and the states become exactly zero, so the silent bus is
+    // skipped again, whether or not denormals are flushed.
+    const std::vector<VX::KitRom> roms = VX::synthesiseKits(VX::factoryKits());
+    for (const auto& mode : VXTest::floatModes())
+        for (size_t kit = 0; kit < roms.size(); ++kit)
+        {
+            if (!VX::factoryKits()[kit].lowpass)
+                continue;
+            SCOPED_TRACE(std::string(VX::factoryKits()[kit].name) + ", " + mode.name);
+            const VXTest::ScopedFloatMode scopedMode(mode);
+            VX::DrumPlayer player = playerFor(roms[kit], 48000.0);
+            player.setLowpass(true, VX::DrumPlayer::lowpassCoefficient(48000.0, roms[kit].rate));
+            for (int drum = 0; drum < VX::kDrumCount; ++drum)
+                player.trigger(drum, 1.0f, 0.0f);
+
+            float lastSound = 0.0f;
+            int blocks = 0;
+            bool rested = false;
+            for (; !rested && blocks < 2000; ++blocks) // about 10 s
+            {
+                const Render out = render(player, 256);
+                rested = true;
+                for (const auto& v : player.voices)
+                    rested = rested && !v.active;
+                for (float y : player.lowpassState)
+                    rested = rested && y == 0.0f;
+                for (const auto* channel : { &out.L, &out.R })
+                    for (float v : *channel)
+                        if (v != 0.0f)
+                        {
+                            lastSound = std::fabs(v);
+                            rested = false;
+                        }
+            }
+            ASSERT_TRUE(rested) << "the low-pass never came to rest";
+            EXPECT_LT(lastSound, 1e-8f) << "a tail cut off above -160 dBFS";
+            const Render after = render(player, 256);
+            EXPECT_EQ(VXTest::peak(after.L), 0.0f);
+            EXPECT_EQ(VXTest::peak(after.R), 0.0f);
+        }
 }
 
 TEST(DrumPlayer, PlaysASynthesisedKitAtTheRightLength)
