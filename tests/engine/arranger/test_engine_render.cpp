@@ -1,6 +1,7 @@
 #include "AudioMeasure.h"
 #include "EngineHarness.h"
 #include "FloatModes.h"
+#include "RestCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -144,35 +145,17 @@ TEST(EngineRender, ComesBackToItsSilentPathAfterPlaying)
             }
             ASSERT_LT(lowestGain, 1.0f) << "the limiter never worked";
 
-            float lastSound = 0.0f;
-            bool rested = false;
-            for (int blocks = 0; !rested && blocks < 60 * kSecond; ++blocks)
-            {
-                e->process(l.data(), r.data(), kBlock);
-                rested = atRest(*e);
-                for (int k = 0; k < kBlock; ++k)
-                    for (float v : { l[std::size_t(k)], r[std::size_t(k)] })
-                        if (v != 0.0f)
-                        {
-                            lastSound = std::fabs(v);
-                            rested = false;
-                        }
-            }
-            if (!rested)
+            auto silence = [&](float* left, float* right, int n) { e->process(left, right, n); };
+            auto rests = [&] { return atRest(*e); };
+            const auto outcome = VXTest::renderUntilAtRest(silence, rests, kBlock, 60 * kSecond);
+            if (!outcome.rested)
             {
                 ADD_FAILURE() << "not back at rest after a minute of silence";
                 continue;
             }
-            EXPECT_LT(lastSound, 1e-8f) << "a tail cut off above -160 dBFS";
-            for (int b = 0; b < kSecond; ++b)
-            {
-                e->process(l.data(), r.data(), kBlock);
-                if (peak(l) != 0.0f || peak(r) != 0.0f || !atRest(*e))
-                {
-                    ADD_FAILURE() << "left its rest " << b << " blocks later";
-                    break;
-                }
-            }
+            EXPECT_LT(outcome.lastSound, 1e-8f) << "a tail cut off above -160 dBFS";
+            const int away = VXTest::firstBlockAwayFromRest(silence, rests, kBlock, kSecond);
+            EXPECT_EQ(away, -1) << "left its rest " << away << " blocks later";
         }
 }
 

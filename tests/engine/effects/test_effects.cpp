@@ -8,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "AudioMeasure.h"
 #include "FloatModes.h"
+#include "RestCheck.h"
 #include "TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -326,44 +327,24 @@ TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
             renderInBlocks(process, L, R, kBlock);
 
             // Silence until a whole block comes out exactly silent with the stage at rest.
-            std::vector<float> l(kBlock), r(kBlock);
-            float lastSound = 0.0f;
-            bool rested = false;
-            for (int blocks = 0; !rested && blocks < 40 * kSecond; ++blocks)
-            {
-                std::fill(l.begin(), l.end(), 0.0f);
-                std::fill(r.begin(), r.end(), 0.0f);
-                process(l.data(), r.data(), kBlock);
-                rested = atRest();
-                for (int k = 0; k < kBlock; ++k)
-                    for (float v : { l[std::size_t(k)], r[std::size_t(k)] })
-                        if (v != 0.0f)
-                        {
-                            lastSound = std::fabs(v);
-                            rested = false;
-                        }
-            }
-            if (!rested)
+            auto silence = [&](float* l, float* r, int n) {
+                std::fill(l, l + n, 0.0f);
+                std::fill(r, r + n, 0.0f);
+                process(l, r, n);
+            };
+            const auto outcome = VXTest::renderUntilAtRest(silence, atRest, kBlock, 40 * kSecond);
+            if (!outcome.rested)
             {
                 ADD_FAILURE() << "not at rest after 40 s of silence";
                 continue;
             }
             if (c.tailEndsBelow > 0.0f)
             {
-                EXPECT_LT(lastSound, c.tailEndsBelow);
+                EXPECT_LT(outcome.lastSound, c.tailEndsBelow);
             }
 
             // And it stays there.
-            for (int b = 0; b < kSecond; ++b)
-            {
-                std::fill(l.begin(), l.end(), 0.0f);
-                std::fill(r.begin(), r.end(), 0.0f);
-                process(l.data(), r.data(), kBlock);
-                if (VXTest::peak(l) != 0.0f || VXTest::peak(r) != 0.0f || !atRest())
-                {
-                    ADD_FAILURE() << "left its rest " << b << " blocks later";
-                    break;
-                }
-            }
+            const int away = VXTest::firstBlockAwayFromRest(silence, atRest, kBlock, kSecond);
+            EXPECT_EQ(away, -1) << "left its rest " << away << " blocks later";
         }
 }
