@@ -75,7 +75,7 @@ void VexolinEditor::paint(juce::Graphics& g)
     g.drawRoundedRectangle(header, 10.0f, 1.5f);
 
     g.setColour(juce::Colour(0xffdbcfba));
-    drawSlanted(g, "VEXOLIN", floatBox(30, 20, 240, 42), boldSlantedFont(34.0f), juce::Justification::centredLeft);
+    drawSlanted(g, "VEXOLIN", floatBox(30, 20, 240, 42), titleFont, juce::Justification::centredLeft);
 
     g.setColour(juce::Colour(0xffcfc3ae));
     g.setFont(font(9.0f, true));

@@ -83,6 +83,8 @@ public:
 
     SplitKeyboard keyboard;
     Tinsel tinsel;
+    // The title's face, looked up once among the system's styles rather than at every paint.
+    juce::Font titleFont = boldSlantedFont(34.0f);
 
     juce::Array<double> tapTimes; // recent TAP clicks in ms, oldest first, at most 5
     // Where TAP reads the time, in ms; a test sets its own clock.
