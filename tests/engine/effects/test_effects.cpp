@@ -218,42 +218,6 @@ TEST(Speaker, StaysStableAtLowSampleRates)
 
 // ---- All stages on the audio thread ----
 
-TEST(EffectStages, ProcessingAllocatesNothing)
-{
-    VX::Chorus chorus;
-    VX::Ensemble ensemble;
-    VX::SoloEcho echo;
-    VX::Reverb reverb;
-    VX::Speaker speaker;
-    VX::Limiter limiter;
-    chorus.prepare(kRate);
-    ensemble.prepare(kRate);
-    echo.prepare(kRate, 512);
-    reverb.prepare(kRate, 512);
-    speaker.prepare(kRate);
-    limiter.prepare(kRate);
-    const VX::FxSettings fx;
-    VX::EchoParams echoParams;
-    echoParams.on = true;
-    std::vector<float> L = VXTest::noise(512, 2.0f, 5u), R = VXTest::noise(512, 2.0f, 6u);
-
-    VXTest::AllocationCounter counter;
-    for (int block = 0; block < 400; ++block)
-    {
-        echoParams.on = (block / 50) % 2 == 0;
-        echoParams.sync = (block / 100) % 2 == 0;
-        chorus.process(L.data(), R.data(), 512, fx);
-        ensemble.process(L.data(), R.data(), 512, 0.0f);
-        echo.process(L.data(), R.data(), 512, echoParams);
-        reverb.process(L.data(), R.data(), 512);
-        speaker.process(L.data(), R.data(), 512);
-        limiter.process(L.data(), R.data(), 512);
-    }
-    EXPECT_EQ(counter.count(), 0u);
-}
-
-// ---- Every stage after playing ----
-
 namespace
 {
 // One of each stage, prepared, with the echo at its longest-ringing setting.
@@ -283,7 +247,32 @@ struct Stages
     VX::Speaker speaker;
     VX::Limiter limiter;
 };
+} // namespace
 
+TEST(EffectStages, ProcessingAllocatesNothing)
+{
+    Stages s;
+    std::vector<float> L = VXTest::noise(512, 2.0f, 5u), R = VXTest::noise(512, 2.0f, 6u);
+
+    VXTest::AllocationCounter counter;
+    for (int block = 0; block < 400; ++block)
+    {
+        s.echoParams.on = (block / 50) % 2 == 0;
+        s.echoParams.sync = (block / 100) % 2 == 0;
+        s.chorus.process(L.data(), R.data(), 512, s.fx);
+        s.ensemble.process(L.data(), R.data(), 512, 0.0f);
+        s.echo.process(L.data(), R.data(), 512, s.echoParams);
+        s.reverb.process(L.data(), R.data(), 512);
+        s.speaker.process(L.data(), R.data(), 512);
+        s.limiter.process(L.data(), R.data(), 512);
+    }
+    EXPECT_EQ(counter.count(), 0u);
+}
+
+// ---- Every stage after playing ----
+
+namespace
+{
 struct RestCase
 {
     const char* name;
