@@ -26,4 +26,35 @@ inline float settle(float y) noexcept
 {
     return std::fabs(y) < kRestLevel ? 0.0f : y;
 }
+
+// The moments at which a stage settles states that it does not settle every sample: every kPeriod samples
+// of the stage's own count of what it has processed since reset. Settling at the end of each call instead
+// would let the caller's block size decide whether a state passing close to zero while it carries sound is
+// zeroed, and so change the samples that follow.
+class SettleClock
+{
+public:
+    static constexpr int kPeriod = 64;
+
+    void reset() noexcept { done = 0; }
+
+    // Samples from here to the next settling moment, 1 to kPeriod.
+    int untilNext() const noexcept { return kPeriod - done; }
+
+    // Counts m samples, at most untilNext(); true when they end on a settling moment.
+    bool count(int m) noexcept
+    {
+        done += m;
+        if (done < kPeriod)
+            return false;
+        done = 0;
+        return true;
+    }
+
+    // Counts n samples in which every state stayed at exactly zero, so no settling was due.
+    void skip(int n) noexcept { done = (done + n % kPeriod) % kPeriod; }
+
+private:
+    int done = 0;
+};
 } // namespace VX

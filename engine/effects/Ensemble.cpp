@@ -1,6 +1,7 @@
 #include "effects/Ensemble.h"
 #include "dsp/Silence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX
@@ -26,6 +27,7 @@ void Ensemble::reset() noexcept
     line.reset();
     lfo.reset();
     stateL = stateR = 0.0f;
+    settleClock.reset();
 }
 
 void Ensemble::process(float* L, float* R, int n, float) noexcept
@@ -48,35 +50,43 @@ void Ensemble::process(float* L, float* R, int n, float) noexcept
     lfo.setIncrement(1, fastIncrement);
     SineLfoBank<2> wave = lfo; // a local copy: the line writes could otherwise alias it
 
-    for (int k = 0; k < n; ++k)
+    for (int start = 0, m = 0; start < n; start += m)
     {
-        line.push((L[k] + R[k]) / 2.0f);
-
-        float tap[3];
-        for (int j = 0; j < 3; ++j)
+        m = std::min(n - start, settleClock.untilNext());
+        for (int k = start; k < start + m; ++k)
         {
-            const float slowSine = float(wave.sine(0) * offsetCos[j] + wave.cosine(0) * offsetSin[j]);
-            const float fastSine = float(wave.sine(1) * offsetCos[j] + wave.cosine(1) * offsetSin[j]);
-            tap[j] = line.read(base + slowDepth * slowSine + fastDepth * fastSine);
+            line.push((L[k] + R[k]) / 2.0f);
+
+            float tap[3];
+            for (int j = 0; j < 3; ++j)
+            {
+                const float slowSine = float(wave.sine(0) * offsetCos[j] + wave.cosine(0) * offsetSin[j]);
+                const float fastSine = float(wave.sine(1) * offsetCos[j] + wave.cosine(1) * offsetSin[j]);
+                tap[j] = line.read(base + slowDepth * slowSine + fastDepth * fastSine);
+            }
+
+            // The middle tap is shared by both sides, the outer ones make the width.
+            const float targetL = (tap[0] + 0.55f * tap[1]) * 0.62f;
+            const float targetR = (tap[2] + 0.55f * tap[1]) * 0.62f;
+            stateL += (targetL - stateL) * smoothing;
+            stateR += (targetR - stateR) * smoothing;
+
+            // Equal power at 72 degrees: dry cos, wet sin, the wet raised by 1.3.
+            L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;
+            R[k] = R[k] * 0.309017f + stateR * 0.95105654f * 1.3f;
+
+            wave.advance();
         }
-
-        // The middle tap is shared by both sides, the outer ones make the width.
-        const float targetL = (tap[0] + 0.55f * tap[1]) * 0.62f;
-        const float targetR = (tap[2] + 0.55f * tap[1]) * 0.62f;
-        stateL += (targetL - stateL) * smoothing;
-        stateR += (targetR - stateR) * smoothing;
-
-        // Equal power at 72 degrees: dry cos, wet sin, the wet raised by 1.3.
-        L[k] = L[k] * 0.309017f + stateL * 0.95105654f * 1.3f;
-        R[k] = R[k] * 0.309017f + stateR * 0.95105654f * 1.3f;
-
-        wave.advance();
+        // Once the line has emptied the smoothing states fall towards zero, but with denormals flushed they
+        // stop just above the smallest normal float and would keep the bus from ever being exactly silent.
+        // Settled every 64 samples rather than every sample, which would lengthen the chain each sample
+        // waits on.
+        if (settleClock.count(m))
+        {
+            stateL = settle(stateL);
+            stateR = settle(stateR);
+        }
     }
     lfo = wave;
-    // Once the line has emptied the smoothing states fall towards zero, but with denormals flushed they stop
-    // just above the smallest normal float and would keep the bus from ever being exactly silent. Settled
-    // once a block rather than every sample, which would lengthen the chain each sample waits on.
-    stateL = settle(stateL);
-    stateR = settle(stateR);
 }
 } // namespace VX

@@ -1,5 +1,6 @@
 #pragma once
 #include "dsp/DelayLine.h"
+#include "dsp/Silence.h"
 #include "dsp/SineLfo.h"
 
 namespace VX
@@ -20,6 +21,7 @@ private:
     DelayLine line;
     SineLfoBank<2> lfo; // the slow sweep, then the fast one
     float stateL = 0.0f, stateR = 0.0f;       // output smoothing
+    SettleClock settleClock;                  // when the smoothing states are settled
     float smoothing = 1.0f;
 };
 } // namespace VX

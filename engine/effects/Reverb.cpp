@@ -86,6 +86,7 @@ void Reverb::reset() noexcept
         line.reset();
     damp.fill(0.0f);
     lfo.reset();
+    settleClock.reset();
     quietRun = quietNeeded;
 }
 
@@ -104,6 +105,7 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
             sendR[k] = sendR[k] * dryGain + 0.0f;
         }
         lfo.skip(n);
+        settleClock.skip(n);
         return;
     }
 
@@ -129,11 +131,12 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
 
     // Chunks no longer than the shortest line delay: every tap a chunk reads was written before the chunk
     // began, so each line is read for the whole chunk first and written after, with the same values as
-    // reading and writing sample by sample.
+    // reading and writing sample by sample. A chunk also ends at each settling moment.
+    SettleClock clock = settleClock;
     float x[kChunk], in[kChunk], tap[kLines][kChunk], feed[kLines][kChunk], state[kLines][kChunk];
-    for (int start = 0; start < n; start += chunkLimit)
+    for (int start = 0, m = 0; start < n; start += m)
     {
-        const int m = std::min(chunkLimit, n - start);
+        m = std::min({ chunkLimit, clock.untilNext(), n - start });
         float* L = sendL + start;
         float* R = sendR + start;
         for (int k = 0; k < m; ++k)
@@ -205,13 +208,15 @@ void Reverb::process(float* sendL, float* sendR, int n) noexcept
 
         for (int j = 0; j < kLines; ++j)
             lines[std::size_t(j)].write(feed[j], m);
-        // Once the lines hold only zeros the damping states fall away by half every sample; settled once a
-        // chunk they become exact zeros long before they could reach the denormal range.
-        for (int j = 0; j < kLines; ++j)
-            d[j] = settle(d[j]);
+        // Once the lines hold only zeros the damping states fall away by half every sample; settled every
+        // 64 samples they become exact zeros long before they could reach the denormal range.
+        if (clock.count(m))
+            for (int j = 0; j < kLines; ++j)
+                d[j] = settle(d[j]);
     }
 
     lfo = sweep;
+    settleClock = clock;
     for (int j = 0; j < kLines; ++j)
         damp[std::size_t(j)] = d[j];
     quietRun = run;

@@ -1,5 +1,6 @@
 #pragma once
 #include "dsp/DelayLine.h"
+#include "dsp/Silence.h"
 #include "dsp/SineLfo.h"
 
 #include <array>
@@ -38,6 +39,7 @@ private:
     std::array<float, kLines> lineGain {};    // per-pass loss for the decay time
     std::array<float, kLines> damp {};        // damping filter states
     SineLfoBank<kLines> lfo;                  // length sweeps, each with its own rate and phase offset
+    SettleClock settleClock;                  // when the damping states are settled
     // Samples in a row in which the input, the pre-delay output and every damping state were exactly 0.
     // Once that run covers the longest line, every line holds zeros and silence in gives silence out.
     int quietRun = 0;

@@ -29,6 +29,7 @@ void Speaker::reset() noexcept
     highPassR.reset();
     peakR.reset();
     lowPassR.reset();
+    settleClock.reset();
 }
 
 bool Speaker::atRest() const noexcept
@@ -46,21 +47,27 @@ void Speaker::process(float* L, float* R, int n) noexcept
     {
         for (int k = 0; k < n; ++k)
             L[k] = R[k] = 0.0f;
+        settleClock.skip(n);
         return;
     }
 
     // The filters first, the saturation in a pass of its own: its samples do not depend on each other,
     // so they overlap instead of waiting on the filter chain.
-    for (int k = 0; k < n; ++k)
+    for (int start = 0, m = 0; start < n; start += m)
     {
-        L[k] = lowPassL.process(peakL.process(highPassL.process(L[k])));
-        R[k] = lowPassR.process(peakR.process(highPassR.process(R[k])));
+        m = std::min(n - start, settleClock.untilNext());
+        for (int k = start; k < start + m; ++k)
+        {
+            L[k] = lowPassL.process(peakL.process(highPassL.process(L[k])));
+            R[k] = lowPassR.process(peakR.process(highPassR.process(R[k])));
+        }
+        // States left far below hearing become exactly zero, and the shortcut above comes back. Every 64
+        // samples is enough: the states feed nothing but their own chain, so wherever they fell below the
+        // rest level, the next settling moment catches them.
+        if (settleClock.count(m))
+            for (Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
+                f->settle();
     }
-    // States that a block has left far below hearing become exactly zero, and the shortcut above comes
-    // back. Once per block is enough: the states feed nothing but their own chain, so wherever in the block
-    // they fell below the rest level, this catches them.
-    for (Biquad* f : { &highPassL, &peakL, &lowPassL, &highPassR, &peakR, &lowPassR })
-        f->settle();
     // tanh(1.2 y) / 1.2 keeps unity gain for quiet signals and rounds peaks off towards 1/1.2.
     for (int k = 0; k < n; ++k)
     {

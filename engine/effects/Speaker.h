@@ -20,5 +20,6 @@ private:
     // High-pass, peak, low-pass, in series; left and right share coefficients.
     Biquad highPassL, peakL, lowPassL;
     Biquad highPassR, peakR, lowPassR;
+    SettleClock settleClock; // when the filter states are settled
 };
 } // namespace VX

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using VXTest::ProcessorHarness;
@@ -153,6 +155,51 @@ TEST_F(ProcessorRender, AnyBlockSizeAndSampleRateRendersTheAccompanimentCleanly)
         EXPECT_LE(VXTest::peak(left), 1.0f);
         EXPECT_LE(VXTest::peak(right), 1.0f);
         EXPECT_TRUE(h.engine().running);
+    }
+}
+
+TEST_F(ProcessorRender, HostBlocksOfAnySizeGiveTheSameSamples)
+{
+    // A host that plays keys, the pedal and a chord change, asks for the ending and lets the tails ring
+    // out hears the same samples whether it cuts its blocks at 512, 7 or single samples. The front panel's
+    // commands arrive with a block, so the ending is asked for where every block size has a block start.
+    const struct
+    {
+        double rate;
+        int block;
+    } cases[] = { { 96000.0, 7 }, { 44100.0, 1 }, { 44100.0, 7 } };
+    constexpr int kCommon = 7 * 512;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, blocks of " + std::to_string(c.block));
+        auto perform = [&c](int block) {
+            ProcessorHarness h(c.rate, block);
+            h.set("harmony", 2.0f);
+            h.set("echo", 1.0f);
+            h.set("rhythm", 14.0f); // Waltz
+            h.set("chordPattern", 5.0f);
+            h.processor->pushAction(VX::SyncStart, 0);
+            auto at = [&c](double seconds) { return static_cast<int>(std::lround(seconds * c.rate)); };
+            std::vector<float> left, right;
+            const int ending = (at(4.0) / kCommon + 1) * kCommon;
+            h.run(ending,
+                  { { 0, M::on(48) }, { 0, M::on(52) }, { at(0.01), M::on(55) }, { at(0.8), M::on(72) },
+                    { at(1.0), M::cc(64, 127) }, { at(1.2), M::off(72) }, { at(1.5), M::on(76) },
+                    { at(1.9), M::cc(64, 0) }, { at(2.2), M::off(48) }, { at(2.2), M::off(52) },
+                    { at(2.2), M::off(55) }, { at(2.21), M::on(53) }, { at(2.21), M::on(57) },
+                    { at(2.22), M::on(48) }, { at(3.0), M::off(76) } },
+                  &left, &right);
+            h.processor->pushAction(VX::IntroEnding, 0);
+            h.run(at(10.0), {}, &left, &right);
+            return std::make_pair(left, right);
+        };
+        const auto whole = perform(512);
+        const auto cut = perform(c.block);
+        const std::size_t tail = whole.first.size() - static_cast<std::size_t>(c.rate);
+        ASSERT_GT(VXTest::peak(whole.first.data() + tail - 4 * static_cast<std::size_t>(c.rate),
+                               static_cast<std::size_t>(c.rate)), 0.0f) << "a tail rings out";
+        const long first = VXTest::firstDifference(whole.first, whole.second, cut.first, cut.second);
+        EXPECT_EQ(first, -1) << "differs from " << static_cast<double>(first) / c.rate << " s on";
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AudioMeasure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VXTest
@@ -35,6 +36,17 @@ long firstAbove(const float* x, std::size_t n, float threshold)
 }
 
 long firstAbove(const std::vector<float>& x, float threshold) { return firstAbove(x.data(), x.size(), threshold); }
+
+long firstDifference(const std::vector<float>& leftA, const std::vector<float>& rightA,
+                     const std::vector<float>& leftB, const std::vector<float>& rightB)
+{
+    const std::size_t n = std::min({ leftA.size(), rightA.size(), leftB.size(), rightB.size() });
+    for (std::size_t i = 0; i < n; ++i)
+        if (leftA[i] != leftB[i] || rightA[i] != rightB[i])
+            return long(i);
+    const bool sameLength = leftA.size() == leftB.size() && rightA.size() == rightB.size();
+    return sameLength ? -1 : long(n);
+}
 
 double pitchHz(const float* x, std::size_t n, double sampleRate, double minHz, double maxHz)
 {

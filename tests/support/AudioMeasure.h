@@ -14,6 +14,11 @@ double rms(const std::vector<float>& x);
 long firstAbove(const float* x, std::size_t n, float threshold);
 long firstAbove(const std::vector<float>& x, float threshold);
 
+// The first sample at which two stereo renderings differ in either channel, bit for bit, or -1 where they
+// are identical; where one is longer, the first sample the other lacks.
+long firstDifference(const std::vector<float>& leftA, const std::vector<float>& rightA,
+                     const std::vector<float>& leftB, const std::vector<float>& rightB);
+
 // Fundamental frequency in Hz estimated by normalised autocorrelation over lags for minHz..maxHz.
 double pitchHz(const float* x, std::size_t n, double sampleRate, double minHz = 30.0, double maxHz = 4000.0);
 double pitchHz(const std::vector<float>& x, double sampleRate, double minHz = 30.0, double maxHz = 4000.0);

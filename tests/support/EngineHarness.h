@@ -1,7 +1,9 @@
 #pragma once
+#include "AudioMeasure.h"
 #include "arranger/Engine.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -33,6 +35,39 @@ inline std::unique_ptr<VX::Engine> makeEngine(const VX::EngineSettings& s = dryS
     e->overrides = e->appliedOverrides = edits;
     e->prepare(rate, block);
     return e;
+}
+
+// Something done to the engine at a sample position, as a host does it between two calls.
+struct Cue
+{
+    long at;
+    std::function<void(VX::Engine&)> act;
+};
+
+// Renders n samples in calls of the given sizes in turn, cut at every cue (given in time order), and acts
+// on each cue at its position.
+inline Stereo renderCut(VX::Engine& e, long n, const std::vector<int>& pieces, const std::vector<Cue>& cues = {})
+{
+    Stereo out;
+    out.left.assign(std::size_t(n), 0.0f);
+    out.right.assign(std::size_t(n), 0.0f);
+    std::size_t next = 0;
+    for (long done = 0, i = 0; done < n; ++i)
+    {
+        for (; next < cues.size() && cues[next].at <= done; ++next)
+            cues[next].act(e);
+        long m = std::min<long>(pieces[std::size_t(i) % pieces.size()], n - done);
+        if (next < cues.size())
+            m = std::min(m, cues[next].at - done);
+        e.process(out.left.data() + done, out.right.data() + done, int(m));
+        done += m;
+    }
+    return out;
+}
+
+inline long firstDifference(const Stereo& a, const Stereo& b)
+{
+    return firstDifference(a.left, a.right, b.left, b.right);
 }
 
 inline Stereo render(VX::Engine& e, int n, int piece = 0)

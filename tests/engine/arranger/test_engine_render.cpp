@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 using namespace VXTest;
@@ -169,29 +171,15 @@ struct KeyEvent
     bool down;
 };
 
-// Renders n samples in calls of at most `piece` samples (or the given sizes in turn), cut at every event.
+// Renders n samples in calls of the given sizes in turn, cut at every key event.
 Stereo renderPlayed(VX::Engine& e, const std::vector<KeyEvent>& events, int n, const std::vector<int>& pieces)
 {
-    Stereo out;
-    out.left.assign(std::size_t(n), 0.0f);
-    out.right.assign(std::size_t(n), 0.0f);
-    std::size_t next = 0;
-    for (int done = 0, i = 0; done < n; ++i)
-    {
-        for (; next < events.size() && events[next].at == done; ++next)
-        {
-            if (events[next].down)
-                soloDown(e, events[next].note);
-            else
-                soloUp(e, events[next].note);
-        }
-        int m = std::min(pieces[std::size_t(i) % pieces.size()], n - done);
-        if (next < events.size())
-            m = std::min(m, int(events[next].at) - done);
-        e.process(out.left.data() + done, out.right.data() + done, m);
-        done += m;
-    }
-    return out;
+    std::vector<Cue> cues;
+    for (const KeyEvent& k : events)
+        cues.push_back({ k.at, [k](VX::Engine& engine) {
+                            k.down ? soloDown(engine, k.note) : soloUp(engine, k.note);
+                        } });
+    return renderCut(e, n, pieces, cues);
 }
 } // namespace
 
@@ -241,11 +229,7 @@ TEST(EngineRender, SplitBlocksSoundLikeOneBlock)
             auto split = makeEngine(s, 48000.0, 512);
             startOnChord(*split, { 48, 52, 55, 58 });
             const Stereo b = renderPlayed(*split, c.keys, n, pieces);
-            long firstDifference = -1;
-            for (int k = 0; k < n && firstDifference < 0; ++k)
-                if (a.left[std::size_t(k)] != b.left[std::size_t(k)] || a.right[std::size_t(k)] != b.right[std::size_t(k)])
-                    firstDifference = k;
-            EXPECT_EQ(firstDifference, -1);
+            EXPECT_EQ(firstDifference(a, b), -1);
         }
     }
 }
@@ -418,4 +402,111 @@ TEST(EngineRender, TiedNoteFollowsAChordChange)
     ASSERT_EQ(chordNotes.size(), 3u);
     for (int n : chordNotes)
         EXPECT_TRUE(n % 12 == 2 || n % 12 == 5 || n % 12 == 9) << n;
+}
+
+namespace
+{
+// What a player does in a quarter of a minute: intro, chords, solo keys with harmony and the pedal,
+// a variation, a slower tempo, a break, a fill, a drum pad, the ending, and then the tails ring out.
+std::vector<Cue> aPerformance(const VX::EngineSettings& s, double rate)
+{
+    auto tempo = [s](double bpm) {
+        return [s, bpm](VX::Engine& e) {
+            VX::EngineSettings t = s;
+            t.tempo = bpm;
+            e.setSettings(t);
+        };
+    };
+    // The keys are copied: an initializer list does not outlive the expression that made it.
+    auto chord = [](std::vector<int> up, std::vector<int> down) {
+        return [up, down](VX::Engine& e) {
+            for (int note : up)
+                e.chordKeys[note] = false;
+            for (int note : down)
+                chordKeysDown(e, { note });
+        };
+    };
+    auto act = [](VX::Action a, int x = 0) { return [a, x](VX::Engine& e) { e.action(a, x); }; };
+    auto key = [](int note, bool down) {
+        return [note, down](VX::Engine& e) { down ? soloDown(e, note) : soloUp(e, note); };
+    };
+    auto pedal = [](bool down) { return [down](VX::Engine& e) { sustainPedal(e, down); }; };
+    auto at = [rate](double seconds) { return long(std::lround(seconds * rate)); };
+    return {
+        { at(0.0), tempo(132.0) },
+        { at(0.0), act(VX::IntroEnding) },
+        { at(0.0), act(VX::SyncStart) },
+        { at(0.0), chord({}, { 48, 52, 55 }) },
+        { at(1.1), key(72, true) },
+        { at(1.4), key(76, true) },
+        { at(1.6), pedal(true) },
+        { at(1.7), key(72, false) },
+        { at(1.9), key(76, false) },
+        { at(2.3), pedal(false) },
+        { at(2.4), chord({ 48, 52, 55 }, { 41, 45, 48 }) },
+        { at(2.9), act(VX::Variation, 2) },
+        { at(3.3), key(79, true) },
+        { at(3.8), tempo(97.0) },
+        { at(4.1), key(79, false) },
+        { at(4.4), chord({ 41, 45, 48 }, { 43, 47, 50, 53 }) },
+        { at(5.2), act(VX::Break) },
+        { at(6.5), act(VX::Fill) },
+        { at(7.0), act(VX::DrumPad, 10) },
+        { at(7.3), key(84, true) },
+        { at(7.9), chord({ 43, 47, 50, 53 }, { 45, 48, 52 }) },
+        { at(8.2), key(84, false) },
+        { at(8.6), act(VX::IntroEnding) },
+    };
+}
+} // namespace
+
+TEST(EngineRender, APerformanceAndItsTailsSoundTheSameHoweverTheCallsAreCut)
+{
+    // Everything that rings on after the notes (echo, reverb, chorus or ensemble, the speaker) carries
+    // sound and then dies away while the calls are cut anywhere: at single samples, at seven, or at
+    // whole blocks of the engine's own size, which may be smaller or larger than the calls.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int rhythm;
+        int chordPattern;
+        int soloTone;
+    };
+    const Case cases[] = {
+        { "Waltz, chord bank pattern 5, 96 kHz",   96000.0, 14, 5, 4 },
+        { "8 Beat, ensemble solo, 96 kHz",         96000.0, 0,  0, 12 },
+        { "Waltz, chord bank pattern 5, 44.1 kHz", 44100.0, 14, 5, 12 },
+        { "16 Beat, chorus chords, 48 kHz",        48000.0, 1,  0, 4 },
+    };
+    struct Cutting
+    {
+        int engineBlock;
+        int call;
+    };
+    const Cutting cuttings[] = { { 512, 1 }, { 512, 7 }, { 64, 4096 }, { 4096, 4096 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VX::EngineSettings s;
+        s.rhythm = c.rhythm;
+        s.chordPattern = c.chordPattern;
+        s.soloTone = c.soloTone;
+        s.harmony = 2;
+        s.echo = true;
+        const std::vector<Cue> cues = aPerformance(s, c.rate);
+        const long n = long(16.0 * c.rate);
+
+        auto whole = makeEngine(s, c.rate, 512);
+        const Stereo a = renderCut(*whole, n, { 512 }, cues);
+        const long tail = long(10.0 * c.rate);
+        ASSERT_GT(peak(a.left.data() + tail, std::size_t(n - tail)), 0.0f) << "the tail still sounds after 10 s";
+        for (const auto& cut : cuttings)
+        {
+            SCOPED_TRACE("engine block " + std::to_string(cut.engineBlock) + ", calls of " + std::to_string(cut.call));
+            auto split = makeEngine(s, c.rate, cut.engineBlock);
+            const long first = firstDifference(a, renderCut(*split, n, { cut.call }, cues));
+            EXPECT_EQ(first, -1) << "differs from " << double(first) / c.rate << " s on";
+        }
+    }
 }

@@ -223,14 +223,14 @@ namespace
 // One of each stage, prepared, with the echo at its longest-ringing setting.
 struct Stages
 {
-    Stages()
+    explicit Stages(double rate = kRate)
     {
-        chorus.prepare(kRate);
-        ensemble.prepare(kRate);
-        echo.prepare(kRate, 512);
-        reverb.prepare(kRate, 512);
-        speaker.prepare(kRate);
-        limiter.prepare(kRate);
+        chorus.prepare(rate);
+        ensemble.prepare(rate);
+        echo.prepare(rate, 512);
+        reverb.prepare(rate, 512);
+        speaker.prepare(rate);
+        limiter.prepare(rate);
         echoParams.on = true;
         echoParams.sync = false;
         echoParams.timeMs = 100.0f;
@@ -283,11 +283,11 @@ struct RestCase
     std::function<void(Stages&, float*, float*, int)> process;
     std::function<bool(const Stages&)> atRest; // the stage's own account of its state, where it keeps one
 };
-} // namespace
 
-TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
+// Each stage as it runs on a bus, with the way it tells that it is at rest.
+const std::vector<RestCase>& stageCases()
 {
-    const RestCase cases[] = {
+    static const std::vector<RestCase> cases = {
         { "chorus", 1.0f, 0.0f, [](Stages& s, float* l, float* r, int n) { s.chorus.process(l, r, n, s.fx); }, nullptr },
         { "ensemble", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.ensemble.process(l, r, n, 0.0f); }, nullptr },
         { "echo", 1.0f, 1e-8f, [](Stages& s, float* l, float* r, int n) { s.echo.process(l, r, n, s.echoParams); },
@@ -300,10 +300,16 @@ TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
         { "limiter", 4.0f, 0.0f, [](Stages& s, float* l, float* r, int n) { s.limiter.process(l, r, n); },
           [](const Stages& s) { return s.limiter.currentGain() == 1.0f; } },
     };
+    return cases;
+}
+} // namespace
+
+TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
+{
     constexpr int kBlock = 512;
     constexpr int kSecond = int(kRate) / kBlock;
     for (const auto& mode : VXTest::floatModes())
-        for (const auto& c : cases)
+        for (const auto& c : stageCases())
         {
             SCOPED_TRACE(std::string(c.name) + ", " + mode.name);
             const VXTest::ScopedFloatMode scopedMode(mode);
@@ -336,4 +342,49 @@ TEST(EffectStages, ReturnToRestAfterLoudPlayingAndSilence)
             const int away = VXTest::firstBlockAwayFromRest(silence, atRest, kBlock, kSecond);
             EXPECT_EQ(away, -1) << "left its rest " << away << " blocks later";
         }
+}
+
+TEST(EffectStages, CallsCutAnywhereGiveTheSameSamples)
+{
+    // Sound that comes and goes and then dies away to rest: on the way every state a stage settles passes
+    // its rest level, and where the caller cuts its calls must not move the moment it is settled.
+    const double rates[] = { 44100.0, 96000.0 };
+    const std::vector<int> cuttings[] = { { 1 }, { 7 }, { 1, 7, 100, 513, 33, 64, 5, 2048 } };
+    for (const auto& mode : VXTest::floatModes())
+        for (const double rate : rates)
+            for (const auto& c : stageCases())
+            {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(int(rate)) + " Hz, " + mode.name);
+                const VXTest::ScopedFloatMode scopedMode(mode);
+                // Two bursts of noise with a gap, then silence until the slowest tail (the echo at its
+                // longest ringing) is back at rest.
+                const auto second = std::size_t(rate);
+                std::vector<float> L(24 * second, 0.0f), R(24 * second, 0.0f);
+                const std::vector<float> a = VXTest::noise(second / 2, c.loudness, 3u);
+                const std::vector<float> b = VXTest::noise(second / 4, 0.3f * c.loudness, 4u);
+                std::copy(a.begin(), a.end(), L.begin());
+                std::copy(a.rbegin(), a.rend(), R.begin());
+                std::copy(b.begin(), b.end(), L.begin() + std::ptrdiff_t(second));
+                std::copy(b.begin(), b.end(), R.begin() + std::ptrdiff_t(second));
+
+                auto whole = std::make_unique<Stages>(rate);
+                std::vector<float> wholeL = L, wholeR = R;
+                c.process(*whole, wholeL.data(), wholeR.data(), int(L.size()));
+                ASSERT_TRUE(c.atRest == nullptr || c.atRest(*whole)) << "the tail outlasts the test";
+
+                for (const auto& pieces : cuttings)
+                {
+                    SCOPED_TRACE(pieces.size() == 1 ? pieces[0] : -1);
+                    auto cut = std::make_unique<Stages>(rate);
+                    std::vector<float> cutL = L, cutR = R;
+                    for (std::size_t done = 0, i = 0; done < L.size(); ++i)
+                    {
+                        const auto m = std::min(std::size_t(pieces[i % pieces.size()]), L.size() - done);
+                        c.process(*cut, cutL.data() + done, cutR.data() + done, int(m));
+                        done += m;
+                    }
+                    const long first = VXTest::firstDifference(wholeL, wholeR, cutL, cutR);
+                    EXPECT_EQ(first, -1) << "differs from " << double(first) / rate << " s on";
+                }
+            }
 }
