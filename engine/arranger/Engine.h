@@ -256,9 +256,23 @@ public:
     const Overrides* overrides = nullptr;
 
 private:
-    void renderSegment(float* left, float* right, int length);
+    // What the output chain reads besides the buses: the bus effects the chord and solo tones ask for, the
+    // echo and the mix. A segment plays through one setup, so it ends where a step or a demo changes it.
+    struct OutputSetup
+    {
+        int chordEffect = 0; // 0 none, 1 chorus, 2 ensemble
+        int soloEffect = 0;
+        EchoParams echo;
+        float drums = 0.0f, bass = 0.0f, chords = 0.0f, solo = 0.0f, reverb = 0.0f, volume = 0.0f;
+        bool speaker = false;
+
+        bool operator==(const OutputSetup& o) const noexcept;
+    };
+
+    OutputSetup outputSetup() const noexcept;
+    int renderSegment(float* left, float* right, int length);
     void renderChunk(int offset, int length);
-    void outputChain(float* left, float* right, int length);
+    void outputChain(float* left, float* right, int length, const OutputSetup& setup);
     void playStep();
     void playDrums();
     void playLines();

@@ -26,24 +26,64 @@ void Engine::process(float* left, float* right, int n)
         return;
     }
     for (int done = 0; done < n;)
-    {
-        const int length = std::min(blockSize, n - done);
-        renderSegment(left + done, right + done, length);
-        done += length;
-    }
+        done += renderSegment(left + done, right + done, std::min(blockSize, n - done));
 }
 
-void Engine::renderSegment(float* left, float* right, int length)
+bool Engine::OutputSetup::operator==(const OutputSetup& o) const noexcept
+{
+    return chordEffect == o.chordEffect && soloEffect == o.soloEffect && echo.on == o.echo.on
+           && echo.sync == o.echo.sync && echo.tempo == o.echo.tempo && echo.beats == o.echo.beats
+           && echo.timeMs == o.echo.timeMs && echo.repeats == o.echo.repeats && echo.level == o.echo.level
+           && drums == o.drums && bass == o.bass && chords == o.chords && solo == o.solo && reverb == o.reverb
+           && volume == o.volume && speaker == o.speaker;
+}
+
+Engine::OutputSetup Engine::outputSetup() const noexcept
+{
+    // The ensemble wins over the chorus when a tone asks for both.
+    auto effect = [](const ToneDef& tone) { return tone.ensemble ? 2 : tone.chorus ? 1 : 0; };
+    OutputSetup setup;
+    setup.chordEffect = effect(chordSynth.tone);
+    setup.soloEffect = effect(soloSynth.tone);
+    setup.echo.on = settings.echo;
+    setup.echo.sync = settings.echoSync;
+    setup.echo.tempo = tempoNow();
+    setup.echo.beats = settings.echoBeats;
+    setup.echo.timeMs = settings.echoTime;
+    setup.echo.repeats = settings.echoRepeats;
+    setup.echo.level = settings.echoLevel;
+    setup.drums = settings.drums;
+    setup.bass = settings.bass;
+    setup.chords = settings.chords;
+    setup.solo = settings.solo;
+    setup.reverb = settings.reverb;
+    setup.volume = settings.volume;
+    setup.speaker = settings.speaker;
+    return setup;
+}
+
+// Renders at most `length` samples and returns how many: a segment ends early where a chord, a step or
+// a demo changes what the output chain does, so that the change takes effect at its own sample however
+// the caller cuts its calls.
+int Engine::renderSegment(float* left, float* right, int length)
 {
     for (auto* bus : { &drumsL, &drumsR, &bassL, &bassR, &chordsL, &chordsR, &soloL, &soloR })
         clear(*bus, length);
 
+    OutputSetup setup;
     for (int done = 0; done < length;)
     {
+        bool changes = done == 0;
         if (detectCountdown == 0)
+        {
             recogniseChord();
+            changes = true;
+        }
         if (demoNextCountdown == 0)
+        {
             demoCountdownDone();
+            changes = true;
+        }
         for (auto& s : strumNotes)
             if (s.delay == 0)
             {
@@ -51,7 +91,21 @@ void Engine::renderSegment(float* left, float* right, int length)
                 s.delay = -1;
             }
         if (running && samplesToStep < 0.5)
+        {
             playStep();
+            changes = true;
+        }
+        if (changes)
+        {
+            const OutputSetup now = outputSetup();
+            if (done == 0)
+                setup = now;
+            else if (!(now == setup))
+            {
+                length = done;
+                break;
+            }
+        }
 
         int m = length - done;
         if (running)
@@ -80,7 +134,8 @@ void Engine::renderSegment(float* left, float* right, int length)
         done += m;
     }
 
-    outputChain(left, right, length);
+    outputChain(left, right, length, setup);
+    return length;
 }
 
 void Engine::renderChunk(int o, int m)
@@ -91,32 +146,24 @@ void Engine::renderChunk(int o, int m)
     soloSynth.process(soloL.data() + o, soloR.data() + o, m, 0.12f);
 }
 
-void Engine::outputChain(float* left, float* right, int n)
+void Engine::outputChain(float* left, float* right, int n, const OutputSetup& setup)
 {
-    if (chordSynth.tone.ensemble)
+    if (setup.chordEffect == 2)
         chordEnsemble.process(chordsL.data(), chordsR.data(), n, 0.0f);
-    else if (chordSynth.tone.chorus)
+    else if (setup.chordEffect == 1)
         chordChorus.process(chordsL.data(), chordsR.data(), n, chorusSettings);
-    if (soloSynth.tone.ensemble)
+    if (setup.soloEffect == 2)
         soloEnsemble.process(soloL.data(), soloR.data(), n, 0.0f);
-    else if (soloSynth.tone.chorus)
+    else if (setup.soloEffect == 1)
         soloChorus.process(soloL.data(), soloR.data(), n, chorusSettings);
 
-    EchoParams echo;
-    echo.on = settings.echo;
-    echo.sync = settings.echoSync;
-    echo.tempo = tempoNow();
-    echo.beats = settings.echoBeats;
-    echo.timeMs = settings.echoTime;
-    echo.repeats = settings.echoRepeats;
-    echo.level = settings.echoLevel;
-    soloEcho.process(soloL.data(), soloR.data(), n, echo);
+    soloEcho.process(soloL.data(), soloR.data(), n, setup.echo);
 
-    const float gd = settings.drums * settings.drums * 0.9f;
-    const float gb = settings.bass * settings.bass * 0.9f;
-    const float gc = settings.chords * settings.chords * 0.9f;
-    const float gs = settings.solo * settings.solo * 0.9f;
-    const float rv = settings.reverb;
+    const float gd = setup.drums * setup.drums * 0.9f;
+    const float gb = setup.bass * setup.bass * 0.9f;
+    const float gc = setup.chords * setup.chords * 0.9f;
+    const float gs = setup.solo * setup.solo * 0.9f;
+    const float rv = setup.reverb;
     const float* dL = drumsL.data();
     const float* dR = drumsR.data();
     const float* bL = bassL.data();
@@ -139,9 +186,9 @@ void Engine::outputChain(float* left, float* right, int n)
         left[k] = dL[k] * gd + bL[k] * gb + cL[k] * gc + sL[k] * gs + wL[k];
     for (int k = 0; k < n; ++k)
         right[k] = dR[k] * gd + bR[k] * gb + cR[k] * gc + sR[k] * gs + wR[k];
-    if (settings.speaker)
+    if (setup.speaker)
         speaker.process(left, right, n);
-    const float master = settings.volume * settings.volume * 1.8f;
+    const float master = setup.volume * setup.volume * 1.8f;
     for (int k = 0; k < n; ++k)
     {
         left[k] *= master;

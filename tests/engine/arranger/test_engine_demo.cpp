@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace VXTest;
 
@@ -324,6 +325,44 @@ TEST(EngineDemo, SongsFollowEachOtherAfterAPauseAndTheLastEndsPlayback)
             EXPECT_FALSE(e->running);
             EXPECT_EQ(e->settings.tempo, 101.0);
             EXPECT_EQ(e->currentRhythm, 9);
+        }
+    }
+}
+
+TEST(EngineDemo, SongsSoundTheSameHoweverTheCallsAreCut)
+{
+    // A song changes its solo tone, tempo and bus effects at a pass or at the next song, and the user's
+    // come back after the last: each change takes effect at its own sample, not at the end of whatever
+    // call it falls in.
+    struct Case
+    {
+        const char* name;
+        int song;
+        double seconds;
+    };
+    const Case cases[] = {
+        { "a pass brings the chorus, the next song another tempo and chorused chords", 5, 42.0 },
+        { "the last song ends and the user's ensemble tone comes back",                9, 40.0 },
+    };
+    const std::vector<int> cuttings[] = { { 1 }, { 7 }, { 1, 7, 100, 513, 33, 64, 5, 2048 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        VX::EngineSettings s;
+        s.echo = true;
+        s.soloTone = 12;
+        const long n = long(c.seconds * 48000.0);
+        auto whole = makeEngine(s);
+        whole->action(VX::Demo, c.song);
+        const Stereo a = renderCut(*whole, n, { 512 });
+        ASSERT_NE(whole->demoIndex, c.song) << "the song is over";
+        for (const auto& pieces : cuttings)
+        {
+            SCOPED_TRACE(pieces.size() == 1 ? pieces[0] : -1);
+            auto cut = makeEngine(s);
+            cut->action(VX::Demo, c.song);
+            const long first = firstDifference(a, renderCut(*cut, n, pieces));
+            EXPECT_EQ(first, -1) << "differs from " << double(first) / 48000.0 << " s on";
         }
     }
 }
