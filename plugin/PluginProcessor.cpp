@@ -7,17 +7,21 @@
 namespace
 {
 // How many of a block's key messages the keyboard state is shown in order, the last message per key
-// of any further ones, and room for the on-screen events it adds after them (each stored with its
-// position and length: 9 bytes). Everything still plays; the keyboard only sees fewer steps.
+// of any further ones, the keys the engine let go of since the last block, and room for the on-screen
+// events it adds after them (each stored with its position and length: 9 bytes). Everything still plays;
+// the keyboard only sees fewer steps.
 constexpr int kShownEvents = 2048;
 constexpr int kLateEvents = 128;
+constexpr int kLetGoEvents = 128;
 constexpr int kScreenEvents = 512;
-constexpr int kKeyboardEventBytes = (kShownEvents + kLateEvents + kScreenEvents) * 9;
+constexpr int kKeyboardEventBytes = (kShownEvents + kLateEvents + kLetGoEvents + kScreenEvents) * 9;
 // The copies are filed before any position the keyboard state gives its own events (-1 and up).
 constexpr int kBeforeTheBlock = INT_MIN;
-// The engine has one set of keys for every channel, and so has the picture: key messages reach the
-// keyboard state on the on-screen keyboard's own channel.
-constexpr juce::uint8 kShownChannel = 0;
+// The engine has one set of keys for every channel, and so has the picture: the host's key messages
+// reach the keyboard state on one channel, whichever they came on. It is not the on-screen keyboard's
+// channel (1): the player's own keys there are switched only by the player, so letting go of one always
+// sends its release, whatever the host did to the same key meanwhile.
+constexpr juce::uint8 kHostChannel = 15;
 constexpr juce::uint8 kReleased = 0x80;
 
 // A message that moves keys, as the keyboard state is shown it: note-on and note-off, and both
@@ -33,14 +37,14 @@ bool keyMessage(const juce::uint8* data, int size, juce::uint8 (&shown)[3]) noex
     const auto second = static_cast<juce::uint8>(data[2] & 0x7f);
     if (kind == 0x80 || kind == 0x90)
     {
-        shown[0] = static_cast<juce::uint8>(kind | kShownChannel);
+        shown[0] = static_cast<juce::uint8>(kind | kHostChannel);
         shown[1] = first;
         shown[2] = second;
         return true;
     }
     if (kind == 0xb0 && (first == 120 || first == 123))
     {
-        shown[0] = 0xb0 | kShownChannel;
+        shown[0] = 0xb0 | kHostChannel;
         shown[1] = 123;
         shown[2] = 0;
         return true;
@@ -122,6 +126,7 @@ void VexolinProcessor::prepareToPlay(double sampleRate, int maximumExpectedSampl
     engine.prepare(sampleRate, maximumExpectedSamplesPerBlock);
     setLatencySamples(engine.lookahead);
     keyboardState.reset();
+    hostKeysShown.fill(false);
     keyboardEvents.ensureSize(kKeyboardEventBytes);
     audioBusy.store(false, std::memory_order_release);
 }
@@ -196,6 +201,17 @@ void VexolinProcessor::handOverSnapshot() noexcept
 void VexolinProcessor::followKeyboard(const juce::MidiBuffer& midi, int n) noexcept
 {
     keyboardEvents.clear();
+    // A host key that the engine has let go of for another reason (the player's release of the same key
+    // on screen, a change of chord mode) is drawn up from this block on.
+    for (int note = 0; note < 128; ++note)
+    {
+        if (!hostKeysShown[std::size_t(note)] || engine.chordKeys[note] || engine.soloKeys[note])
+            continue;
+        hostKeysShown[std::size_t(note)] = false;
+        const juce::uint8 release[3] = { 0x80 | kHostChannel, static_cast<juce::uint8>(note), 0 };
+        keyboardEvents.addEvent(release, 3, kBeforeTheBlock);
+    }
+
     int shown = 0;
     // Past the number shown in order, a key's last message decides how it is drawn at the end of
     // the block (0 none, 1..127 pressed at that velocity, kReleased): a release is never lost,
@@ -207,6 +223,12 @@ void VexolinProcessor::followKeyboard(const juce::MidiBuffer& midi, int n) noexc
     {
         if (!keyMessage(event.data, event.numBytes, key))
             continue;
+        const bool allOff = (key[0] & 0xf0) == 0xb0;
+        const bool pressed = (key[0] & 0xf0) == 0x90 && key[2] > 0;
+        if (allOff)
+            hostKeysShown.fill(false);
+        else
+            hostKeysShown[key[1]] = pressed;
         if (shown < kShownEvents)
         {
             ++shown;
@@ -214,10 +236,10 @@ void VexolinProcessor::followKeyboard(const juce::MidiBuffer& midi, int n) noexc
             continue;
         }
         anyLateKey = true;
-        if ((key[0] & 0xf0) == 0xb0)
+        if (allOff)
             std::fill(std::begin(lateKeys), std::end(lateKeys), kReleased);
         else
-            lateKeys[key[1]] = (key[0] & 0xf0) == 0x90 && key[2] > 0 ? key[2] : kReleased;
+            lateKeys[key[1]] = pressed ? key[2] : kReleased;
     }
     for (int note = 0; anyLateKey && note < 128; ++note)
     {
@@ -225,7 +247,7 @@ void VexolinProcessor::followKeyboard(const juce::MidiBuffer& midi, int n) noexc
         if (last == 0)
             continue;
         const bool pressed = last != kReleased;
-        const juce::uint8 message[3] = { static_cast<juce::uint8>((pressed ? 0x90 : 0x80) | kShownChannel),
+        const juce::uint8 message[3] = { static_cast<juce::uint8>((pressed ? 0x90 : 0x80) | kHostChannel),
                                          static_cast<juce::uint8>(note), pressed ? last : juce::uint8 { 0 } };
         keyboardEvents.addEvent(message, 3, kBeforeTheBlock);
     }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -154,6 +155,8 @@ private:
     // Audio thread: the block's key messages as the keyboard state is shown them, followed by the
     // on-screen events it adds. Sized in prepareToPlay.
     juce::MidiBuffer keyboardEvents;
+    // Audio thread: the keys the host's messages have left drawn down in the keyboard state.
+    std::array<bool, 128> hostKeysShown {};
 
     int currentRhythm() const;
     int roundedParameter(const char* id) const;

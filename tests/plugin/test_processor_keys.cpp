@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 using VXTest::ProcessorHarness;
@@ -602,5 +603,138 @@ TEST(ProcessorHostMidi, TheOnScreenKeyboardShowsAKeyUpWhenTheEngineLetsItGo)
         const bool pressedLast = c.otherKeys;
         EXPECT_EQ(k.engine().soloKeys[90], pressedLast);
         EXPECT_EQ(keyDrawnDown(p, 90), pressedLast);
+    }
+}
+
+namespace
+{
+// Waits, with a bound, until the millisecond clock that stamps the on-screen keyboard's events moves on,
+// so that the next on-screen event lands later in the block than those before it.
+void nextMillisecond()
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    for (int i = 0; i < 10000000 && juce::Time::getMillisecondCounter() == start; ++i)
+        juce::Thread::yield();
+}
+} // namespace
+
+TEST(ProcessorHostMidi, AnOnScreenKeyLetGoIsReleasedWhateverTheHostSentForIt)
+{
+    // The player holds key 64 on screen; the block that brings the press also carries the host's release
+    // of key 64, on any channel, before the press. The press still sounds, the key stays drawn down while
+    // the mouse holds it, and letting go of the mouse releases it.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    enum Others
+    {
+        None,
+        SixBefore, // six other keys pressed and released on screen before 64, so 64 lands later in the block
+        SixAfter   // six other keys pressed and released after 64
+    };
+    const struct
+    {
+        int channel;
+        int position;
+        Others others;
+    } cases[] = {
+        { 1, 0, None },        { 2, 0, None },      { 10, 0, None }, { 16, 0, None },
+        { 2, 100, SixBefore }, { 1, 100, SixBefore }, { 2, 400, SixAfter },
+    };
+    const int otherKeys[] = { 67, 69, 71, 72, 74, 76 };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("host release on channel " + std::to_string(c.channel) + " at " + std::to_string(c.position)
+                     + (c.others == SixBefore ? ", six keys before" : c.others == SixAfter ? ", six keys after" : ""));
+        ProcessorHarness k(48000.0, 512);
+        VexolinProcessor& p = *k.processor;
+        juce::MidiKeyboardState& screen = p.keyboardState;
+
+        auto playOthers = [&] {
+            for (int note : otherKeys)
+            {
+                screen.noteOn(1, note, 0.8f);
+                screen.noteOff(1, note, 0.0f);
+            }
+        };
+        if (c.others == SixBefore)
+        {
+            playOthers();
+            nextMillisecond();
+        }
+        screen.noteOn(1, 64, 0.8f);
+        if (c.others == SixAfter)
+            playOthers();
+        k.runBlock(512, { { c.position, juce::MidiMessage::noteOff(c.channel, 64) } });
+        for (int i = 0; i < 4; ++i)
+            k.runBlock(512);
+        EXPECT_TRUE(keyDrawnDown(p, 64)) << "drawn down while the mouse holds it";
+
+        screen.noteOff(1, 64, 0.0f); // the mouse comes up
+        k.runBlock(512);
+        k.runBlock(512);
+        EXPECT_FALSE(k.engine().soloKeys[64]);
+        EXPECT_FALSE(soloNoteHeld(k.engine(), 64));
+        EXPECT_FALSE(keyDrawnDown(p, 64));
+        for (int note : otherKeys)
+            EXPECT_FALSE(soloNoteHeld(k.engine(), note)) << note;
+    }
+}
+
+TEST(ProcessorHostMidi, AKeyLetGoByBothThePlayerAndTheHostStaysHeldNowhere)
+{
+    // The host and the player share one set of keys in the engine: whoever lets go of a key first
+    // releases it. It stays drawn down while the mouse still holds it, not while only the host does (the
+    // picture shows the host's keys as the engine holds them), and once both have let go it neither
+    // sounds nor is drawn down.
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    enum Step
+    {
+        HostDown,
+        HostUp,
+        ScreenDown,
+        ScreenUp
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "host first, host lets go first",     { HostDown, ScreenDown, HostUp, ScreenUp } },
+        { "host first, player lets go first",   { HostDown, ScreenDown, ScreenUp, HostUp } },
+        { "player first, host lets go first",   { ScreenDown, HostDown, HostUp, ScreenUp } },
+        { "player first, player lets go first", { ScreenDown, HostDown, ScreenUp, HostUp } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProcessorHarness k(48000.0, 512);
+        VexolinProcessor& p = *k.processor;
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step step = c.steps[i];
+            std::vector<VXTest::StampedMessage> host;
+            if (step == HostDown)
+                host.push_back({ 10, juce::MidiMessage::noteOn(3, 64, juce::uint8 { 100 }) });
+            if (step == HostUp)
+                host.push_back({ 10, juce::MidiMessage::noteOff(3, 64) });
+            if (step == ScreenDown)
+                p.keyboardState.noteOn(1, 64, 0.8f);
+            if (step == ScreenUp)
+                p.keyboardState.noteOff(1, 64, 0.0f);
+            k.runBlock(512, host);
+            k.runBlock(512);
+            if (i == 1) // both hold it
+            {
+                EXPECT_TRUE(soloNoteHeld(k.engine(), 64));
+                EXPECT_TRUE(keyDrawnDown(p, 64));
+            }
+            if (i == 2) // one of them has let go
+            {
+                EXPECT_FALSE(soloNoteHeld(k.engine(), 64));
+                EXPECT_EQ(keyDrawnDown(p, 64), step == HostUp) << "drawn down only while the mouse holds it";
+            }
+        }
+        EXPECT_FALSE(k.engine().soloKeys[64]);
+        EXPECT_FALSE(soloNoteHeld(k.engine(), 64));
+        EXPECT_FALSE(keyDrawnDown(p, 64)) << "drawn down after both let go";
     }
 }
