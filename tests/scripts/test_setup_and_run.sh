@@ -59,6 +59,14 @@ case " $* " in
       exit 100
     fi
     if [ -n "${STUB_UPDATE_ERROR:-}" ]; then echo "E: $STUB_UPDATE_ERROR" >&2; exit 100; fi ;;
+  *" check "*)
+    if [ "${STUB_DPKG_HELD:-no}" = yes ]; then
+      echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 1 (unattended-upgr)" >&2
+      echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+      exit 100
+    fi ;;
+  *" install "*)
+    echo "(apt-get installs)" ;;
 esac
 exit 0
 STUB
@@ -79,7 +87,7 @@ STUB
 
 run_setup() { # uid, missing packages
   env -i PATH="$work/bin" STUB_UID="$1" STUB_MISSING="$2" STUB_LOG="$work/log" STUB_TRIES="$work/update_tries" \
-    STUB_LOCKED_UPDATES="${locked_updates:-0}" STUB_UPDATE_ERROR="${update_error:-}" \
+    STUB_LOCKED_UPDATES="${locked_updates:-0}" STUB_UPDATE_ERROR="${update_error:-}" STUB_DPKG_HELD="${dpkg_held:-no}" \
     "$work/bin/bash" "$scripts/setup" > "$work/out" 2>&1
   status=$?
   touch "$work/log"
@@ -102,6 +110,7 @@ check "updates, waiting for the lock" contains "$work/log" "apt-get -o DPkg::Loc
 check "installs the missing package, waiting for the lock" \
   contains "$work/log" "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends xvfb"
 check "installs only the missing package" lacks "$work/log" "cmake"
+check "says nothing of waiting when nothing holds the package manager" lacks "$work/out" "Waiting"
 
 case_name="not root, with sudo"
 make_bin yes
@@ -122,7 +131,22 @@ locked_updates=2 run_setup 0 "xvfb"
 check "succeeds" test "$status" -eq 0
 check "tries the update until the lock is free" test "$(grep -c ' update' "$work/log")" -eq 3
 check "says why it waits" contains "$work/out" "Waiting for the package lists"
+check "says for how long at most" contains "$work/out" "at most 10 minutes"
+check "says it once" test "$(grep -c 'Waiting for the package lists' "$work/out")" -eq 1
 check "then installs" contains "$work/log" "install -y -qq --no-install-recommends xvfb"
+
+case_name="package manager held by another program"
+make_bin no
+dpkg_held=yes run_setup 0 "xvfb"
+check "succeeds" test "$status" -eq 0
+check "says that it waits for another program" \
+  contains "$work/out" "Waiting for another program to finish with the package manager"
+check "says for how long at most" contains "$work/out" "at most 10 minutes"
+said_at=$(grep -n "Waiting for another program" "$work/out" | cut -d: -f1)
+installed_at=$(grep -n "(apt-get installs)" "$work/out" | cut -d: -f1)
+check "says it before the install waits" test "${said_at:-99}" -lt "${installed_at:-0}"
+check "then installs, waiting for the lock" \
+  contains "$work/log" "apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends xvfb"
 
 case_name="update fails for another reason"
 make_bin no
